@@ -1,0 +1,38 @@
+# widl turns each .idl into the one definition of its interfaces: the header and the
+# identifier file on both builds, and on win32 also the type library and the -Oif proxies.
+
+find_program(ZRPB_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
+set(ZRPB_WIDL_FLAGS -I/usr/include/wine/wine/windows -L/usr/lib/i386-linux-gnu/wine/i386-windows
+    -I${CMAKE_SOURCE_DIR}/idl --win32)
+set(ZRPB_GENERATED "${CMAKE_BINARY_DIR}/generated")
+file(MAKE_DIRECTORY "${ZRPB_GENERATED}")
+
+# zrpb_idl(<name>): sets <name>_HEADER, <name>_IID, and on win32 <name>_TLB, <name>_PROXY,
+# <name>_DLLDATA in the caller's scope.
+function(zrpb_idl name)
+  set(idl "${CMAKE_SOURCE_DIR}/idl/${name}.idl")
+  set(out "${ZRPB_GENERATED}")
+  file(GLOB all_idl "${CMAKE_SOURCE_DIR}/idl/*.idl")
+  add_custom_command(OUTPUT ${out}/${name}.h
+    COMMAND ${ZRPB_WIDL} ${ZRPB_WIDL_FLAGS} -h -o ${out}/${name}.h ${idl}
+    DEPENDS ${all_idl} VERBATIM)
+  add_custom_command(OUTPUT ${out}/${name}_i.c
+    COMMAND ${ZRPB_WIDL} ${ZRPB_WIDL_FLAGS} -u -o ${out}/${name}_i.c ${idl}
+    DEPENDS ${all_idl} VERBATIM)
+  set(${name}_HEADER ${out}/${name}.h PARENT_SCOPE)
+  set(${name}_IID ${out}/${name}_i.c PARENT_SCOPE)
+  if(WIN32)
+    add_custom_command(OUTPUT ${ZRPB_BIN}/${name}.tlb
+      COMMAND ${ZRPB_WIDL} ${ZRPB_WIDL_FLAGS} -t -o ${ZRPB_BIN}/${name}.tlb ${idl}
+      DEPENDS ${all_idl} VERBATIM)
+    add_custom_command(OUTPUT ${out}/${name}_p.c
+      COMMAND ${ZRPB_WIDL} ${ZRPB_WIDL_FLAGS} -p -Oif -o ${out}/${name}_p.c ${idl}
+      DEPENDS ${all_idl} VERBATIM)
+    add_custom_command(OUTPUT ${out}/${name}_dlldata.c
+      COMMAND ${ZRPB_WIDL} --dlldata-only -o ${out}/${name}_dlldata.c ${name}
+      VERBATIM)
+    set(${name}_TLB ${ZRPB_BIN}/${name}.tlb PARENT_SCOPE)
+    set(${name}_PROXY ${out}/${name}_p.c PARENT_SCOPE)
+    set(${name}_DLLDATA ${out}/${name}_dlldata.c PARENT_SCOPE)
+  endif()
+endfunction()

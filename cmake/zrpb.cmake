@@ -1,0 +1,41 @@
+# Compiler settings and the helpers every folder uses to declare its targets.
+
+add_compile_options(-Wall -Wextra)
+
+if(WIN32)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # Modules and programs need only system DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+else()
+  set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+  set(CMAKE_C_VISIBILITY_PRESET hidden)
+  set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  if(ZRPB_SANITIZE)
+    add_compile_options(-fsanitize=${ZRPB_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${ZRPB_SANITIZE})
+  endif()
+endif()
+
+# A COM module: a DLL on win32, a shared object without the lib prefix on posix.
+function(zrpb_module name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES SUFFIX ".dll")
+  else()
+    set_target_properties(${name} PROPERTIES SUFFIX ".so")
+  endif()
+endfunction()
+
+# A GoogleTest executable, run by ctest (through Wine on win32).
+function(zrpb_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE gtest_main gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(NOT WIN32)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "WINCOMPAT_REGISTRY=${CMAKE_BINARY_DIR}/test-registry/${name}")
+  endif()
+endfunction()

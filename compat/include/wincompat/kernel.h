@@ -1,0 +1,4 @@
+// Kernel: critical sections, interlocked operations, text conversion, modules, files and search, locale, messages.
+#pragma once
+
+#include "oaidl.h"

@@ -1,0 +1,4 @@
+// Shell path helpers (shlwapi).
+#pragma once
+
+#include "oaidl.h"

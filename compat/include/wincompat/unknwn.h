@@ -1,0 +1,21 @@
+// IUnknown and IClassFactory with the Windows slot order.
+#pragma once
+
+#include "guid.h"
+#include "hresult.h"
+
+EXTERN_C WINCOMPAT_API const IID IID_IUnknown;
+EXTERN_C WINCOMPAT_API const IID IID_IClassFactory;
+
+struct IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppvObject) = 0;
+    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+    virtual ULONG STDMETHODCALLTYPE Release() = 0;
+};
+typedef IUnknown *LPUNKNOWN;
+
+struct IClassFactory : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *pUnkOuter, REFIID riid, void **ppvObject) = 0;
+    virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) = 0;
+};
+typedef IClassFactory *LPCLASSFACTORY;
