@@ -73,10 +73,13 @@ void FormatGuid(REFGUID g, OLECHAR *out)
 
 } // namespace
 
+// Only the braced form is read; the other texts Windows takes are program identifiers, which
+// this platform does not look up, so they fail as an unknown one does. A null text (but not
+// an empty one) is GUID_NULL.
 STDAPI CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid)
 {
     if (!pclsid) return E_INVALIDARG;
-    if (!lpsz || !*lpsz) {
+    if (!lpsz) {
         *pclsid = GUID_NULL;
         return S_OK;
     }
@@ -89,7 +92,12 @@ STDAPI CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid)
     return S_OK;
 }
 
-STDAPI IIDFromString(LPCOLESTR lpsz, LPIID lpiid) { return CLSIDFromString(lpsz, lpiid); }
+// The same text rules, but a malformed text is an invalid argument here, as on Windows.
+STDAPI IIDFromString(LPCOLESTR lpsz, LPIID lpiid)
+{
+    HRESULT hr = CLSIDFromString(lpsz, lpiid);
+    return hr == CO_E_CLASSSTRING ? E_INVALIDARG : hr;
+}
 
 STDAPI_(int) StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax)
 {

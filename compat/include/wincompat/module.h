@@ -1,0 +1,22 @@
+// Modules: shared objects loaded with dlopen. A module handle is the dlopen handle; the
+// executable's handle is that of dlopen(NULL).
+#pragma once
+
+#include "oaidl.h"
+
+STDAPI_(HMODULE) LoadLibraryW(LPCWSTR lpLibFileName);
+STDAPI_(HMODULE) LoadLibraryA(LPCSTR lpLibFileName);
+STDAPI_(FARPROC) GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+STDAPI_(BOOL) FreeLibrary(HMODULE hLibModule);
+
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
+
+// Only the executable (NULL) and the file names of modules already loaded are known.
+STDAPI_(HMODULE) GetModuleHandleW(LPCWSTR lpModuleName);
+STDAPI_(BOOL) GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE *phModule);
+// When the path does not fit, nSize - 1 units and a NUL are copied, nSize is returned and the
+// last error is ERROR_INSUFFICIENT_BUFFER.
+STDAPI_(DWORD) GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+STDAPI_(DWORD) GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);

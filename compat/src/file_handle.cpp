@@ -1,0 +1,215 @@
+// File handles over file descriptors, with whole-file locks for lock files. flock(2) is
+// used, not fcntl(2): its locks belong to the open file description, so each CreateFileW
+// handle locks on its own (two handles of one process exclude each other), and closing some
+// other descriptor of the same file leaves the lock in place.
+#include <windows.h>
+
+#include "kernel_object.h"
+#include "platform_error.h"
+#include "utf.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using wincompat::FailWith;
+
+class FileObject : public wincompat::KernelObject {
+public:
+    explicit FileObject(int fd) : m_fd(fd) {}
+    ~FileObject() override { close(m_fd); }
+    FileObject(const FileObject &) = delete;
+    FileObject &operator=(const FileObject &) = delete;
+    int Descriptor() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::shared_ptr<FileObject> FileOf(HANDLE handle)
+{
+    auto file = wincompat::FindHandleOf<FileObject>(handle);
+    if (!file) SetLastError(ERROR_INVALID_HANDLE);
+    return file;
+}
+
+struct DispositionRow {
+    DWORD disposition;
+    int flags;
+};
+
+constexpr DispositionRow kDispositions[] = {
+    {CREATE_NEW, O_CREAT | O_EXCL},
+    {CREATE_ALWAYS, O_CREAT | O_TRUNC},
+    {OPEN_EXISTING, 0},
+    {OPEN_ALWAYS, O_CREAT},
+    {TRUNCATE_EXISTING, O_TRUNC},
+};
+
+HANDLE Create(const std::string &path, DWORD access, DWORD disposition)
+{
+    const DispositionRow *row = nullptr;
+    for (const DispositionRow &candidate : kDispositions)
+        if (candidate.disposition == disposition) row = &candidate;
+    bool read = access & (GENERIC_READ | GENERIC_ALL);
+    bool write = access & (GENERIC_WRITE | GENERIC_ALL);
+    if (!row || (disposition == TRUNCATE_EXISTING && !write)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    int mode = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+    struct stat before;
+    bool existed = stat(path.c_str(), &before) == 0;
+    if (existed && S_ISDIR(before.st_mode)) {
+        // Folders are opened only with backup semantics on Windows, which this platform lacks.
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd = open(path.c_str(), mode | row->flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int error = errno;
+        SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : wincompat::FileError(error, path));
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = wincompat::AddHandle(std::make_shared<FileObject>(fd));
+    // Windows tells the caller that an "always" disposition met an existing file.
+    bool always = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    SetLastError(always && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+} // namespace
+
+STDAPI_(HANDLE) CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                            DWORD dwCreationDisposition, DWORD, HANDLE)
+{
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(lpFileName ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return wincompat::Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&] {
+        return Create(wincompat::ToUtf8(lpFileName), dwDesiredAccess, dwCreationDisposition);
+    });
+}
+
+STDAPI_(BOOL) CloseHandle(HANDLE hObject)
+{
+    return wincompat::RemoveHandle(hObject, wincompat::IsKind<FileObject>) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
+}
+
+STDAPI_(BOOL) ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                       LPOVERLAPPED)
+{
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    if (!lpBuffer && nNumberOfBytesToRead) return FailWith(ERROR_INVALID_PARAMETER);
+    ssize_t n;
+    while ((n = read(file->Descriptor(), lpBuffer, nNumberOfBytesToRead)) < 0 && errno == EINTR) {}
+    if (n < 0) return FailWith(wincompat::Win32ErrorFromErrno(errno));
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = static_cast<DWORD>(n);
+    return TRUE;
+}
+
+STDAPI_(BOOL) WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                        LPOVERLAPPED)
+{
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    if (!lpBuffer && nNumberOfBytesToWrite) return FailWith(ERROR_INVALID_PARAMETER);
+    // Windows writes everything or fails; a short write is carried on.
+    DWORD written = 0;
+    const auto *bytes = static_cast<const char *>(lpBuffer);
+    while (written < nNumberOfBytesToWrite) {
+        ssize_t n = write(file->Descriptor(), bytes + written, nNumberOfBytesToWrite - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = written;
+            return FailWith(wincompat::Win32ErrorFromErrno(errno));
+        }
+        written += static_cast<DWORD>(n);
+    }
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = written;
+    return TRUE;
+}
+
+STDAPI_(DWORD) GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
+{
+    auto file = FileOf(hFile);
+    if (!file) return INVALID_FILE_SIZE;
+    struct stat info;
+    if (fstat(file->Descriptor(), &info) != 0) {
+        SetLastError(wincompat::Win32ErrorFromErrno(errno));
+        return INVALID_FILE_SIZE;
+    }
+    auto size = static_cast<ULONGLONG>(info.st_size);
+    if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+    // A size whose low part is all ones is told apart from failure by the last error.
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+STDAPI_(DWORD) SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG *lpDistanceToMoveHigh, DWORD dwMoveMethod)
+{
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    auto file = FileOf(hFile);
+    if (!file) return INVALID_SET_FILE_POINTER;
+    if (dwMoveMethod > FILE_END) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    // Without a high part the distance is a signed 32-bit value; with one, a signed 64-bit one.
+    off_t distance = lpDistanceToMoveHigh
+                         ? static_cast<off_t>((static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
+                                              static_cast<DWORD>(lDistanceToMove))
+                         : static_cast<off_t>(lDistanceToMove);
+    off_t position = lseek(file->Descriptor(), distance, kWhence[dwMoveMethod]);
+    if (position < 0) {
+        SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : wincompat::Win32ErrorFromErrno(errno));
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<ULONGLONG>(position) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(position);
+}
+
+STDAPI_(BOOL) SetEndOfFile(HANDLE hFile)
+{
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    off_t position = lseek(file->Descriptor(), 0, SEEK_CUR);
+    if (position < 0 || ftruncate(file->Descriptor(), position) != 0)
+        return FailWith(wincompat::Win32ErrorFromErrno(errno));
+    return TRUE;
+}
+
+STDAPI_(BOOL) FlushFileBuffers(HANDLE hFile)
+{
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    return fsync(file->Descriptor()) == 0 ? TRUE : FailWith(wincompat::Win32ErrorFromErrno(errno));
+}
+
+STDAPI_(BOOL) LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD, DWORD, DWORD, LPOVERLAPPED)
+{
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    int operation = (dwFlags & LOCKFILE_EXCLUSIVE_LOCK) ? LOCK_EX : LOCK_SH;
+    if (dwFlags & LOCKFILE_FAIL_IMMEDIATELY) operation |= LOCK_NB;
+    int result;
+    while ((result = flock(file->Descriptor(), operation)) != 0 && errno == EINTR) {}
+    if (result != 0) return FailWith(errno == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : wincompat::Win32ErrorFromErrno(errno));
+    return TRUE;
+}
+
+STDAPI_(BOOL) UnlockFileEx(HANDLE hFile, DWORD, DWORD, DWORD, LPOVERLAPPED)
+{
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    return flock(file->Descriptor(), LOCK_UN) == 0 ? TRUE : FailWith(wincompat::Win32ErrorFromErrno(errno));
+}

@@ -1,0 +1,158 @@
+// File and folder operations by path.
+#include <windows.h>
+
+#include "file_time.h"
+#include "platform_error.h"
+#include "utf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using wincompat::FailWith;
+using wincompat::FileError;
+using wincompat::Guarded;
+
+// Runs `body` on the UTF-8 form of a path argument; a null path is refused first.
+template <class R, class F> R WithPath(LPCWSTR path, R onFailure, F &&body)
+{
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return onFailure;
+    }
+    return Guarded<R>(onFailure, [&] { return body(wincompat::ToUtf8(path)); });
+}
+
+BOOL CopyContents(const std::string &from, const std::string &to, bool failIfExists)
+{
+    int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return FailWith(FileError(errno, from));
+    struct stat info;
+    fstat(source, &info);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    int target = open(to.c_str(), flags, info.st_mode & 07777);
+    if (target < 0) {
+        int error = errno;
+        close(source);
+        return FailWith(error == EEXIST ? ERROR_FILE_EXISTS : FileError(error, to));
+    }
+    char buffer[65536];
+    BOOL result = TRUE;
+    for (;;) {
+        ssize_t n = read(source, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) result = FailWith(wincompat::Win32ErrorFromErrno(errno));
+            break;
+        }
+        for (ssize_t written = 0; written < n;) {
+            ssize_t w = write(target, buffer + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                result = FailWith(wincompat::Win32ErrorFromErrno(errno));
+                break;
+            }
+            written += w;
+        }
+        if (!result) break;
+    }
+    close(source);
+    if (close(target) != 0 && result) result = FailWith(wincompat::Win32ErrorFromErrno(errno));
+    return result;
+}
+
+} // namespace
+
+STDAPI_(void) GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    *lpSystemTimeAsFileTime = wincompat::FileTimeFrom(now);
+}
+
+STDAPI_(DWORD) GetFileAttributesW(LPCWSTR lpFileName)
+{
+    return WithPath<DWORD>(lpFileName, INVALID_FILE_ATTRIBUTES, [](const std::string &path) -> DWORD {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) {
+            SetLastError(FileError(errno, path));
+            return INVALID_FILE_ATTRIBUTES;
+        }
+        DWORD attributes = 0;
+        if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        if (!(info.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+        return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    });
+}
+
+STDAPI_(BOOL) CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
+{
+    return WithPath<BOOL>(lpPathName, FALSE, [](const std::string &path) -> BOOL {
+        if (mkdir(path.c_str(), 0777) == 0) return TRUE;
+        return FailWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : wincompat::Win32ErrorFromErrno(errno));
+    });
+}
+
+STDAPI_(BOOL) RemoveDirectoryW(LPCWSTR lpPathName)
+{
+    return WithPath<BOOL>(lpPathName, FALSE, [](const std::string &path) -> BOOL {
+        if (rmdir(path.c_str()) == 0) return TRUE;
+        return FailWith(errno == ENOTDIR ? ERROR_DIRECTORY : FileError(errno, path));
+    });
+}
+
+STDAPI_(BOOL) DeleteFileW(LPCWSTR lpFileName)
+{
+    return WithPath<BOOL>(lpFileName, FALSE, [](const std::string &path) -> BOOL {
+        struct stat info;
+        // Windows deletes no folder through DeleteFile.
+        if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+        if (unlink(path.c_str()) == 0) return TRUE;
+        return FailWith(FileError(errno, path));
+    });
+}
+
+STDAPI_(BOOL) MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags)
+{
+    if (!lpExistingFileName || !lpNewFileName) return FailWith(ERROR_INVALID_PARAMETER);
+    return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+        std::string from = wincompat::ToUtf8(lpExistingFileName);
+        std::string to = wincompat::ToUtf8(lpNewFileName);
+        if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
+            if (rename(from.c_str(), to.c_str()) == 0) return TRUE;
+        } else {
+            // Without the flag an existing target is never replaced, even by a racing mover.
+            if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+            if (errno == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
+            if (errno == EINVAL || errno == ENOSYS) {
+                struct stat info;
+                if (lstat(to.c_str(), &info) == 0) return FailWith(ERROR_ALREADY_EXISTS);
+                if (rename(from.c_str(), to.c_str()) == 0) return TRUE;
+            }
+        }
+        int error = errno;
+        if (error == EXDEV && (dwFlags & MOVEFILE_COPY_ALLOWED)) {
+            if (!CopyContents(from, to, !(dwFlags & MOVEFILE_REPLACE_EXISTING))) return FALSE;
+            if (unlink(from.c_str()) == 0) return TRUE;
+            error = errno;
+        }
+        return FailWith(FileError(error, error == ENOENT ? from : to));
+    });
+}
+
+STDAPI_(BOOL) MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
+{
+    return MoveFileExW(lpExistingFileName, lpNewFileName, 0);
+}
+
+STDAPI_(BOOL) CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists)
+{
+    if (!lpExistingFileName || !lpNewFileName) return FailWith(ERROR_INVALID_PARAMETER);
+    return Guarded<BOOL>(FALSE, [&] {
+        return CopyContents(wincompat::ToUtf8(lpExistingFileName), wincompat::ToUtf8(lpNewFileName), bFailIfExists != FALSE);
+    });
+}

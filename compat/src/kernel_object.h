@@ -1,0 +1,30 @@
+// The handles of this platform's kernel objects (files, searches). A handle is looked up in a
+// table before use, so a stale or foreign handle gives ERROR_INVALID_HANDLE instead of a
+// wild pointer; a looked-up object stays alive while a call uses it, even if another thread
+// closes its handle meanwhile.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+namespace wincompat {
+
+class KernelObject {
+public:
+    virtual ~KernelObject() = default;
+};
+
+HANDLE AddHandle(std::shared_ptr<KernelObject> object);
+std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
+// Removes the handle when its object is a T; false (the handle stays) otherwise.
+bool RemoveHandle(HANDLE handle, bool (*isKind)(const KernelObject &));
+
+template <class T> std::shared_ptr<T> FindHandleOf(HANDLE handle)
+{
+    return std::dynamic_pointer_cast<T>(FindHandle(handle));
+}
+
+template <class T> bool IsKind(const KernelObject &object) { return dynamic_cast<const T *>(&object) != nullptr; }
+
+} // namespace wincompat
