@@ -1,0 +1,126 @@
+// The process's table of open registry handles.
+#include "registry_handle.h"
+
+#include <mutex>
+#include <unordered_set>
+
+struct HKEY__ {
+    wincompat::registry::KeyRef ref;
+};
+
+namespace wincompat::registry {
+
+namespace {
+
+struct Predefined {
+    HKEY key;
+    const Text *hive;
+};
+
+const Predefined kPredefined[] = {
+    {HKEY_CLASSES_ROOT, &kClassesRoot}, {HKEY_CURRENT_USER, &kCurrentUser},
+    {HKEY_LOCAL_MACHINE, &kLocalMachine}, {HKEY_USERS, &kUsers},
+    {HKEY_CURRENT_CONFIG, &kCurrentConfig},
+};
+
+struct GenericRight {
+    REGSAM generic;
+    REGSAM specific;
+};
+
+constexpr REGSAM kMaximumAllowed = 0x02000000;
+const GenericRight kGenericRights[] = {
+    {0x80000000u, KEY_READ},       // GENERIC_READ
+    {0x40000000u, KEY_WRITE},      // GENERIC_WRITE
+    {0x20000000u, KEY_EXECUTE},    // GENERIC_EXECUTE
+    {0x10000000u, KEY_ALL_ACCESS}, // GENERIC_ALL
+    {kMaximumAllowed, KEY_ALL_ACCESS},
+};
+
+class HandleTable {
+public:
+    HKEY Add(KeyRef ref)
+    {
+        auto *handle = new HKEY__{std::move(ref)};
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_open.insert(handle);
+        return handle;
+    }
+    bool Get(HKEY key, KeyRef &out)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_open.count(key)) return false;
+        out = key->ref;
+        return true;
+    }
+    bool Remove(HKEY key)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            if (!m_open.erase(key)) return false;
+        }
+        delete key;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_set<HKEY> m_open;
+};
+
+HandleTable &Handles()
+{
+    static HandleTable *table = new HandleTable; // outlives the static destructors of modules
+    return *table;
+}
+
+bool StartsWith(const KeyPath &path, std::initializer_list<const char16_t *> names)
+{
+    if (path.size() < names.size()) return false;
+    size_t i = 0;
+    for (const char16_t *name : names)
+        if (!SameName(path[i++], name)) return false;
+    return true;
+}
+
+} // namespace
+
+bool ResolveHandle(HKEY key, KeyRef &out)
+{
+    for (const Predefined &p : kPredefined) {
+        if (p.key == key) {
+            out = KeyRef{KeyPath{*p.hive}, 0, KEY_ALL_ACCESS, true};
+            return true;
+        }
+    }
+    return key && Handles().Get(key, out);
+}
+
+HKEY OpenHandle(const KeyPath &path, uint64_t id, REGSAM access)
+{
+    return Handles().Add(KeyRef{path, id, access, false});
+}
+
+bool CloseHandle(HKEY key) { return Handles().Remove(key); }
+
+REGSAM GrantedAccess(REGSAM desired)
+{
+    REGSAM granted = desired & KEY_ALL_ACCESS;
+    for (const GenericRight &right : kGenericRights)
+        if (desired & right.generic) granted |= right.specific;
+    return granted;
+}
+
+KeyPath NormalizePath(KeyPath path)
+{
+    for (const Text *hive : {&kCurrentUser, &kLocalMachine}) {
+        if (StartsWith(path, {hive->c_str(), u"Software", u"Classes"})) {
+            path.erase(path.begin(), path.begin() + 2);
+            path[0] = kClassesRoot;
+            break;
+        }
+    }
+    return path;
+}
+
+} // namespace wincompat::registry
