@@ -20,7 +20,8 @@ STDAPI_(int) _wcsicmp(const WCHAR *string1, const WCHAR *string2);
 STDAPI_(int) _wcsnicmp(const WCHAR *string1, const WCHAR *string2, size_t count);
 
 // Leading white space, an optional sign, then decimal digits up to the first other character.
-// Values out of range give LONG_MAX or LONG_MIN (errno ERANGE).
+// Values out of range are clamped to the range of the result, for _wtol that of the 32-bit
+// LONG (errno ERANGE).
 STDAPI_(LONG) _wtol(const WCHAR *str);
 STDAPI_(int) _wtoi(const WCHAR *str);
 STDAPI_(LONGLONG) _wtoi64(const WCHAR *str);

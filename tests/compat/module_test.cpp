@@ -1,0 +1,143 @@
+#include <windows.h>
+
+#include "scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The platform library lies beside the test programs, so it serves as the module to load.
+std::u16string PlatformLibraryPath()
+{
+    HMODULE module = nullptr;
+    EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(&SysAllocString), &module));
+    WCHAR path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    EXPECT_GT(length, 0u);
+    return std::u16string(path, length);
+}
+
+std::u16string ExecutablePath()
+{
+    return Wide(std::filesystem::read_symlink("/proc/self/exe"));
+}
+
+TEST(ModuleFileName, OfTheProcessAndOfALibrary)
+{
+    WCHAR path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    EXPECT_EQ(ExecutablePath(), std::u16string(path, length));
+    EXPECT_EQ(0, path[length]);
+
+    std::u16string library = PlatformLibraryPath();
+    EXPECT_EQ(u"libwincompat.so", library.substr(library.rfind(u'/') + 1));
+    EXPECT_EQ(u'/', library[0]) << "a full path";
+
+    char narrow[MAX_PATH];
+    DWORD narrowLength = GetModuleFileNameA(nullptr, narrow, MAX_PATH);
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/self/exe").string(), std::string(narrow, narrowLength));
+}
+
+TEST(ModuleFileName, TruncatesAsWindowsDoes)
+{
+    std::u16string full = ExecutablePath();
+    WCHAR path[8];
+    SetLastError(0);
+    EXPECT_EQ(5u, GetModuleFileNameW(nullptr, path, 5));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+    EXPECT_EQ(full.substr(0, 4), std::u16string(path));
+
+    // Exactly the length: the terminator does not fit, so it is cut as well.
+    std::vector<WCHAR> exact(full.size());
+    EXPECT_EQ(full.size(), GetModuleFileNameW(nullptr, exact.data(), static_cast<DWORD>(exact.size())));
+    EXPECT_EQ(0, exact.back());
+    std::vector<WCHAR> enough(full.size() + 1);
+    SetLastError(0);
+    EXPECT_EQ(full.size(), GetModuleFileNameW(nullptr, enough.data(), static_cast<DWORD>(enough.size())));
+    EXPECT_EQ(0u, GetLastError());
+
+    EXPECT_EQ(0u, GetModuleFileNameW(nullptr, path, 0));
+}
+
+TEST(ModuleHandle, ExecutableAndAddressesAgree)
+{
+    HMODULE executable = GetModuleHandleW(nullptr);
+    ASSERT_NE(nullptr, executable);
+    HMODULE fromAddress = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(&PlatformLibraryPath), &fromAddress));
+    EXPECT_EQ(executable, fromAddress) << "an address in the test program belongs to the executable";
+
+    static int s_local = 0;
+    HMODULE fromData = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(&s_local), &fromData));
+    EXPECT_EQ(executable, fromData);
+
+    int onTheStack = 0;
+    SetLastError(0);
+    EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&onTheStack), &fromData));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), GetLastError());
+}
+
+TEST(LoadLibrary, LoadsResolvesAndFrees)
+{
+    std::u16string path = PlatformLibraryPath();
+    HMODULE module = LoadLibraryW(path.c_str());
+    ASSERT_NE(nullptr, module);
+    HMODULE same = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(&SysAllocString), &same));
+    EXPECT_EQ(module, same) << "one module, one handle";
+
+    FARPROC proc = GetProcAddress(module, "SysStringLen");
+    EXPECT_EQ(reinterpret_cast<void *>(&SysStringLen), reinterpret_cast<void *>(proc));
+    SetLastError(0);
+    EXPECT_EQ(nullptr, GetProcAddress(module, "NoSuchExport"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PROC_NOT_FOUND), GetLastError());
+    // dlsym would find the C library's symbol through the module's dependencies; a module
+    // exports only what it defines.
+    EXPECT_EQ(nullptr, GetProcAddress(module, "malloc"));
+
+    WCHAR name[MAX_PATH];
+    EXPECT_EQ(path.size(), GetModuleFileNameW(module, name, MAX_PATH));
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST(LoadLibrary, FailuresSayWhy)
+{
+    ScratchFolder folder;
+    folder.WriteFile("text.so", "not a shared object");
+    struct Row {
+        std::u16string path;
+        DWORD error;
+    } rows[] = {
+        {Wide(folder / "missing.so"), ERROR_MOD_NOT_FOUND},
+        {u"no-such-library-anywhere.so", ERROR_MOD_NOT_FOUND},
+        {Wide(folder / "text.so"), ERROR_BAD_FORMAT},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        EXPECT_EQ(nullptr, LoadLibraryW(row.path.c_str())) << row.path.size();
+        EXPECT_EQ(row.error, GetLastError()) << row.path.size();
+    }
+}
+
+TEST(LoadLibrary, UnknownHandlesAreRefused)
+{
+    int notAModule = 0;
+    HMODULE bogus = reinterpret_cast<HMODULE>(&notAModule);
+    WCHAR path[MAX_PATH];
+    SetLastError(0);
+    EXPECT_EQ(0u, GetModuleFileNameW(bogus, path, MAX_PATH));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), GetLastError());
+    EXPECT_FALSE(FreeLibrary(bogus));
+    EXPECT_EQ(nullptr, GetProcAddress(bogus, "SysStringLen"));
+}
+
+} // namespace
