@@ -1,0 +1,43 @@
+#include "kit/base_module.h"
+
+CAtlBaseModule::CAtlBaseModule() noexcept
+{
+    if (FAILED(m_csResource.Init())) m_bInitFailed = true;
+}
+
+void CAtlBaseModule::SetModuleInstance(HINSTANCE instance) noexcept
+{
+    if (!m_csResource.IsInitialized()) return;
+    kit::ScopedLock lock(m_csResource);
+    m_hInst = instance;
+    if (!m_hInstResource) m_hInstResource = instance;
+}
+
+HINSTANCE CAtlBaseModule::GetModuleInstance() noexcept
+{
+    if (!m_csResource.IsInitialized()) return nullptr;
+    kit::ScopedLock lock(m_csResource);
+    return m_hInst;
+}
+
+HINSTANCE CAtlBaseModule::GetResourceInstance() noexcept
+{
+    if (!m_csResource.IsInitialized()) return nullptr;
+    kit::ScopedLock lock(m_csResource);
+    return m_hInstResource;
+}
+
+HINSTANCE CAtlBaseModule::SetResourceInstance(HINSTANCE instance) noexcept
+{
+    if (!m_csResource.IsInitialized()) return nullptr;
+    kit::ScopedLock lock(m_csResource);
+    HINSTANCE previous = m_hInstResource;
+    m_hInstResource = instance;
+    return previous;
+}
+
+CAtlBaseModule &AtlBaseModule() noexcept
+{
+    static CAtlBaseModule module;
+    return module;
+}

@@ -1,0 +1,108 @@
+// The object wrappers: the most derived class of every COM object, supplying IUnknown over
+// the class's object root and interface table.
+//
+// CComObject<Base> is an object that clients hold: it counts as one module lock for its whole
+// life. CComObjectCached<Base> is a class object kept in the class table: the table's own
+// reference does not keep the module loaded, only clients' references do.
+#pragma once
+
+#include "kit/atl_module.h"
+#include "kit/interface_map.h"
+#include "kit/object_creation.h"
+
+#include <climits>
+
+template <class Base>
+class CComObject final : public Base {
+public:
+    using _BaseClass = Base;
+
+    CComObject() noexcept(noexcept(Base()))
+    {
+        if (CAtlModule *module = _pAtlModule) module->Lock();
+    }
+    ~CComObject()
+    {
+        // Far from zero, so that a FinalRelease that hands the object around cannot destroy it
+        // a second time.
+        this->m_dwRef = -(LONG_MAX / 2);
+        this->FinalRelease();
+        if (CAtlModule *module = _pAtlModule) module->Unlock();
+    }
+
+    STDMETHOD_(ULONG, AddRef)() override { return this->InternalAddRef(); }
+    STDMETHOD_(ULONG, Release)() override
+    {
+        ULONG count = this->InternalRelease();
+        if (count == 0) delete this;
+        return count;
+    }
+    STDMETHOD(QueryInterface)(REFIID iid, void **out) override
+    {
+        return kit::QueryThroughTable(this, Base::InterfaceTable(), iid, out);
+    }
+
+    // A new object with no reference held: the caller takes the first. Out of memory gives
+    // E_OUTOFMEMORY; a failed construction step gives its result, and the object is gone.
+    static HRESULT CreateInstance(CComObject **created) noexcept
+    {
+        if (!created) return E_POINTER;
+        return kit::CreateObject(nullptr, created);
+    }
+};
+
+template <class Base>
+class CComObjectCached final : public Base {
+public:
+    using _BaseClass = Base;
+
+    CComObjectCached() noexcept(noexcept(Base())) = default;
+    ~CComObjectCached()
+    {
+        this->m_dwRef = -(LONG_MAX / 2);
+        this->FinalRelease();
+    }
+
+    HRESULT _AtlInitialConstruct() noexcept
+    {
+        HRESULT hr = Base::_AtlInitialConstruct();
+        return SUCCEEDED(hr) ? m_csCached.Init() : hr;
+    }
+
+    // The cache holds the first reference; the module is locked exactly while anyone else
+    // holds one. The count change and the module lock move together under the object's
+    // own lock, so racing clients cannot leave the module count off by one.
+    STDMETHOD_(ULONG, AddRef)() override
+    {
+        kit::ScopedLock lock(m_csCached);
+        ULONG count = this->InternalAddRef();
+        if (count == 2)
+            if (CAtlModule *module = _pAtlModule) module->Lock();
+        return count;
+    }
+    STDMETHOD_(ULONG, Release)() override
+    {
+        ULONG count;
+        {
+            kit::ScopedLock lock(m_csCached);
+            count = this->InternalRelease();
+            if (count == 1)
+                if (CAtlModule *module = _pAtlModule) module->Unlock();
+        }
+        if (count == 0) delete this;
+        return count;
+    }
+    STDMETHOD(QueryInterface)(REFIID iid, void **out) override
+    {
+        return kit::QueryThroughTable(this, Base::InterfaceTable(), iid, out);
+    }
+
+    static HRESULT CreateInstance(CComObjectCached **created) noexcept
+    {
+        if (!created) return E_POINTER;
+        return kit::CreateObject(nullptr, created);
+    }
+
+private:
+    kit::CriticalSection m_csCached;
+};

@@ -1,0 +1,62 @@
+// CAtlDllModuleT: the module object of an in-process server. It owns the module's class
+// table and gives the exported entry points their logic: DllGetClassObject, DllCanUnloadNow
+// and the DLL entry point's refusal to load after a failed initialisation.
+//
+// T supplies its class table as a static function, the table living for the whole process:
+//
+//     static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap()
+//     {
+//         static _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CZRPBRegistration>(102)};
+//         return entries;
+//     }
+#pragma once
+
+#include "kit/atl_module.h"
+#include "kit/base_module.h"
+#include "kit/object_map.h"
+
+template <class T>
+class CAtlDllModuleT : public CAtlModuleT<T> {
+public:
+    CAtlDllModuleT() noexcept : m_comModule(T::GetObjectMap())
+    {
+        if (this->IsInitialized() && m_comModule.IsInitialized()) m_comModule.ObjectMain(true);
+    }
+    ~CAtlDllModuleT()
+    {
+        if (this->IsInitialized() && m_comModule.IsInitialized()) m_comModule.ObjectMain(false);
+        // The module's own clean-ups go first, while the class objects still exist.
+        this->Term();
+        m_comModule.Term();
+    }
+
+    // A module without creatable classes.
+    static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap() noexcept { return {}; }
+
+    HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv) noexcept
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (!this->IsInitialized()) return E_UNEXPECTED;
+        return m_comModule.GetClassObject(rclsid, riid, ppv);
+    }
+
+    HRESULT DllCanUnloadNow() noexcept { return this->GetLockCount() == 0 ? S_OK : S_FALSE; }
+
+    // The DLL entry point's answer: at process attach (reason 1, DLL_PROCESS_ATTACH) FALSE
+    // when a kit part of the module failed to initialise, so that the load fails; otherwise
+    // TRUE. The module instance is recorded at attach.
+    BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) noexcept
+    {
+        constexpr DWORD processAttach = 1;
+        if (reason != processAttach) return TRUE;
+        if (CAtlBaseModule::m_bInitFailed) return FALSE;
+        AtlBaseModule().SetModuleInstance(instance);
+        return TRUE;
+    }
+
+    CAtlComModule &GetComModule() noexcept { return m_comModule; }
+
+private:
+    CAtlComModule m_comModule;
+};
