@@ -142,6 +142,32 @@ template <class Unit> DWORD ModuleFileName(HMODULE module, Unit *buffer, DWORD n
 std::u16string WidePath(const std::string &path) { return wincompat::ToUtf16(path.data(), path.size()); }
 std::string SamePath(const std::string &path) { return path; }
 
+struct NameSearch {
+    const std::string *name;
+    std::string file;
+};
+
+int SearchByFileName(dl_phdr_info *info, size_t, void *data)
+{
+    auto *search = static_cast<NameSearch *>(data);
+    if (!info->dlpi_name || !*info->dlpi_name) return 0;
+    std::string file = info->dlpi_name;
+    std::string::size_type slash = file.rfind('/');
+    if (file.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, *search->name) != 0) return 0;
+    search->file = std::move(file);
+    return 1;
+}
+
+// The file of a loaded module named by a path, or, as Windows names modules, by its file name
+// alone; empty when no loaded module has that name.
+std::string LoadedModuleFile(const std::string &name)
+{
+    if (name.find('/') != std::string::npos) return name;
+    NameSearch search{&name, {}};
+    dl_iterate_phdr(SearchByFileName, &search);
+    return search.file;
+}
+
 // Gives the caller its own reference on the module of `address`, or only the handle.
 BOOL ModuleFromAddress(const void *address, bool addReference, HMODULE *module)
 {
@@ -228,7 +254,8 @@ STDAPI_(BOOL) GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE *p
     }
     return Guarded<BOOL>(FALSE, [&]() -> BOOL {
         // Only modules already loaded have a handle; RTLD_NOLOAD never loads one.
-        std::string name = lpModuleName ? wincompat::ToUtf8(lpModuleName) : std::string();
+        std::string name = lpModuleName ? LoadedModuleFile(wincompat::ToUtf8(lpModuleName)) : std::string();
+        if (lpModuleName && name.empty()) return FailWith(ERROR_MOD_NOT_FOUND);
         void *handle = dlopen(lpModuleName ? name.c_str() : nullptr, RTLD_NOW | RTLD_NOLOAD);
         if (!handle) return FailWith(ERROR_MOD_NOT_FOUND);
         if (!addReference) dlclose(handle);

@@ -106,7 +106,12 @@ TEST(LoadLibrary, LoadsResolvesAndFrees)
 
     WCHAR name[MAX_PATH];
     EXPECT_EQ(path.size(), GetModuleFileNameW(module, name, MAX_PATH));
+    EXPECT_EQ(module, GetModuleHandleW(path.c_str()));
+    EXPECT_EQ(module, GetModuleHandleW(u"libwincompat.so")) << "a loaded module is also found by its file name";
     EXPECT_TRUE(FreeLibrary(module));
+    SetLastError(0);
+    EXPECT_EQ(nullptr, GetModuleHandleW(u"not-loaded.so"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), GetLastError());
 }
 
 TEST(LoadLibrary, FailuresSayWhy)
