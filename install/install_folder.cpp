@@ -1,0 +1,77 @@
+#include "install/install_folder.h"
+
+#include "install/find_handle.h"
+#include "install/install_trace.h"
+#include "install/module_handle.h"
+
+#include <cwchar>
+
+namespace install {
+
+namespace {
+
+constexpr char DllInstallName[] = "DllInstall";
+
+bool IsDotEntry(const WCHAR *name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+bool IsFolder(const WIN32_FIND_DATAW &entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+// folder joined with name into a MAX_PATH buffer; false when the result would not fit.
+bool JoinPath(WCHAR (&path)[MAX_PATH], LPCWSTR folder, LPCWSTR name)
+{
+    if (wcscpy_s(path, MAX_PATH, folder) != 0) return false;
+    return PathAppendW(path, name) != FALSE;
+}
+
+DllInstallEntry FindEntryPoint(HMODULE module)
+{
+    // Through a plain function type: the exported address carries no signature of its own.
+    return reinterpret_cast<DllInstallEntry>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, DllInstallName)));
+}
+
+void InstallModule(LPCWSTR path, const InstallTrace &trace)
+{
+    trace.Print(TraceStep::Path, path);
+    ModuleHandle module(LoadLibraryW(path));
+    trace.Print(TraceStep::Loaded);
+    if (!module) return;
+    if (DllInstallEntry entry = FindEntryPoint(module.Get())) {
+        trace.Print(TraceStep::EntryFound);
+        // What a module reports of its own installation is its business; the next module is
+        // installed either way.
+        (void)entry(TRUE, nullptr);
+        trace.Print(TraceStep::Installed);
+    }
+    module.Reset();
+    trace.Print(TraceStep::Freed);
+}
+
+} // namespace
+
+void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags) noexcept
+{
+    const InstallTrace trace(traceFlags);
+    WCHAR searchPath[MAX_PATH];
+    if (!JoinPath(searchPath, folder, pattern)) return;
+
+    WIN32_FIND_DATAW entry{};
+    FindHandle search(FindFirstFileW(searchPath, &entry));
+    if (!search.IsValid()) return;
+    do {
+        if (IsDotEntry(entry.cFileName)) continue;
+        const bool isFolder = IsFolder(entry);
+        if (isFolder && !recurse) continue;
+        WCHAR entryPath[MAX_PATH];
+        if (!JoinPath(entryPath, folder, entry.cFileName)) continue;
+        if (isFolder)
+            InstallFolder(entryPath, pattern, recurse, traceFlags);
+        else
+            InstallModule(entryPath, trace);
+    } while (FindNextFileW(search.Get(), &entry));
+}
+
+} // namespace install

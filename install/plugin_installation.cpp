@@ -1,0 +1,52 @@
+#include "install/plugin_installation.h"
+
+#include "install/install_folder.h"
+#include "install/installation_scope.h"
+
+#include <cwchar>
+
+namespace install {
+
+namespace {
+
+constexpr size_t PatternBufferLength = 256;
+static_assert(1 + MaxExtensionLength + 1 == PatternBufferLength);
+
+const WCHAR DefaultExtension[] = OLESTR(".*");
+
+bool IsEmpty(const OLECHAR *text) { return !text || !text[0]; }
+
+bool TooLong(const OLECHAR *text, size_t maximum) { return text && wcsnlen(text, maximum + 1) > maximum; }
+
+// The folder of the host program's executable (not of the module this code is in).
+bool ExecutableFolder(WCHAR (&folder)[MAX_PATH])
+{
+    const DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
+    // A path cut to the buffer would name some other folder.
+    if (length == 0 || length >= MAX_PATH) return false;
+    return PathRemoveFileSpecW(folder) != FALSE;
+}
+
+} // namespace
+
+HRESULT RunPluginInstallation(BSTR folder, BSTR extension, VARIANT_BOOL recurse, LONG traceFlags) noexcept
+{
+    if (TooLong(folder, MaxFolderLength) || TooLong(extension, MaxExtensionLength)) return E_INVALIDARG;
+
+    const InstallationInProgress inProgress;
+
+    WCHAR folderBuffer[MAX_PATH] = {};
+    if (!IsEmpty(folder))
+        wcscpy_s(folderBuffer, MAX_PATH, folder);
+    else if (!ExecutableFolder(folderBuffer))
+        return E_FAIL;
+
+    WCHAR pattern[PatternBufferLength] = OLESTR("*");
+    wcscat_s(pattern, PatternBufferLength, IsEmpty(extension) ? DefaultExtension : extension);
+
+    const ScopedErrorMode quietLoading(InstallationErrorMode);
+    InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags);
+    return S_OK;
+}
+
+} // namespace install
