@@ -1,0 +1,174 @@
+// In-process servers: the module that HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32 names is
+// loaded once and kept, as Windows keeps it, until CoFreeUnusedLibraries finds that its
+// DllCanUnloadNow agrees to go.
+#include "activation.h"
+
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    RegistryKey(const RegistryKey &) = delete;
+    RegistryKey &operator=(const RegistryKey &) = delete;
+    ~RegistryKey()
+    {
+        if (m_key) RegCloseKey(m_key);
+    }
+    HKEY *Out() { return &m_key; }
+    HKEY Get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+// The server path registered for the class; REGDB_E_CLASSNOTREG when there is none.
+HRESULT ServerPath(REFCLSID clsid, std::u16string &path)
+{
+    OLECHAR text[40];
+    StringFromGUID2(clsid, text, 40);
+    std::u16string subkey = u"CLSID\\" + std::u16string(text) + u"\\InprocServer32";
+    RegistryKey key;
+    LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, key.Out());
+    DWORD type = 0, size = 0;
+    if (status == ERROR_SUCCESS) status = RegQueryValueExW(key.Get(), nullptr, nullptr, &type, nullptr, &size);
+    if (status == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ) status = ERROR_FILE_NOT_FOUND;
+    std::vector<BYTE> data(size + sizeof(OLECHAR));
+    if (status == ERROR_SUCCESS) status = RegQueryValueExW(key.Get(), nullptr, nullptr, &type, data.data(), &size);
+    if (status == ERROR_FILE_NOT_FOUND) return REGDB_E_CLASSNOTREG;
+    if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
+    // The stored text need not end in a NUL; the spare unit gives it one.
+    path.assign(reinterpret_cast<const OLECHAR *>(data.data()), size / sizeof(OLECHAR));
+    path.resize(path.find(u'\0') == std::u16string::npos ? path.size() : path.find(u'\0'));
+    return S_OK;
+}
+
+// Through the generic function pointer type, which converts to any other without complaint.
+template <class Function>
+Function Export(HMODULE module, const char *name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+struct Server {
+    HMODULE module;
+    LPFNGETCLASSOBJECT getClassObject;
+    LPFNCANUNLOADNOW canUnloadNow;
+    unsigned busy; // calls into the module under way; such a module is not freed
+};
+
+class ServerCache {
+public:
+    // The loaded server for the path, marked busy; the caller calls Done when it leaves it.
+    HRESULT Enter(const std::u16string &path, Server &out)
+    {
+        HMODULE module = path.empty() ? nullptr : LoadLibraryW(path.c_str());
+        if (!module) return CO_E_DLLNOTFOUND;
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (Server &server : m_servers) {
+            if (server.module != module) continue;
+            FreeLibrary(module); // the cache's own reference is enough
+            ++server.busy;
+            out = server;
+            return S_OK;
+        }
+        auto getClassObject = Export<LPFNGETCLASSOBJECT>(module, "DllGetClassObject");
+        if (!getClassObject) {
+            FreeLibrary(module);
+            return CO_E_ERRORINDLL;
+        }
+        auto canUnloadNow = Export<LPFNCANUNLOADNOW>(module, "DllCanUnloadNow");
+        try {
+            m_servers.push_back(Server{module, getClassObject, canUnloadNow, 1});
+        } catch (const std::bad_alloc &) {
+            FreeLibrary(module);
+            return E_OUTOFMEMORY;
+        }
+        out = m_servers.back();
+        return S_OK;
+    }
+
+    void Done(HMODULE module)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (Server &server : m_servers)
+            if (server.module == module) --server.busy;
+    }
+
+    // Asks each idle server outside the lock, since DllCanUnloadNow is the module's code;
+    // a server someone entered meanwhile stays.
+    void FreeUnused()
+    {
+        std::vector<Server> idle;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            for (Server &server : m_servers) {
+                if (server.busy || !server.canUnloadNow) continue;
+                ++server.busy;
+                idle.push_back(server);
+            }
+        }
+        std::vector<HMODULE> unload;
+        for (const Server &server : idle)
+            if (server.canUnloadNow() == S_OK) unload.push_back(server.module);
+        std::vector<HMODULE> freed;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            for (auto it = m_servers.begin(); it != m_servers.end();) {
+                bool asked = false, agreed = false;
+                for (const Server &server : idle) asked |= server.module == it->module;
+                for (HMODULE module : unload) agreed |= module == it->module;
+                if (asked) --it->busy;
+                if (agreed && it->busy == 0) {
+                    freed.push_back(it->module);
+                    it = m_servers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (HMODULE module : freed) FreeLibrary(module);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Server> m_servers;
+};
+
+ServerCache &Cache()
+{
+    static ServerCache *cache = new ServerCache; // loaded servers outlive static destruction
+    return *cache;
+}
+
+} // namespace
+
+HRESULT wincompat::activation::GetInprocServerClassObject(REFCLSID clsid, REFIID iid, void **object)
+{
+    try {
+        std::u16string path;
+        HRESULT hr = ServerPath(clsid, path);
+        if (FAILED(hr)) return hr;
+        Server server{};
+        hr = Cache().Enter(path, server);
+        if (FAILED(hr)) return hr;
+        hr = server.getClassObject(clsid, iid, object);
+        Cache().Done(server.module);
+        return hr;
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+STDAPI_(void) CoFreeUnusedLibraries()
+{
+    try {
+        Cache().FreeUnused();
+    } catch (const std::bad_alloc &) {
+        // Nothing is freed this time; the modules stay loaded, which is always safe.
+    }
+}
