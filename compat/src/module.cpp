@@ -7,6 +7,7 @@
 #include "utf.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -40,8 +41,18 @@ HMODULE Load(const std::string &path)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) SetLastError(LoadError(path, dlerror()));
+    // The loader keeps the name it was given, and the module's file name must be a full path
+    // as on Windows, whatever the working folder is later.
+    std::string file = path;
+    if (path[0] != '/' && path.find('/') != std::string::npos) {
+        char *folder = getcwd(nullptr, 0);
+        if (folder) {
+            file = std::string(folder) + "/" + path;
+            std::free(folder);
+        }
+    }
+    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) SetLastError(LoadError(file, dlerror()));
     return ToModule(handle);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -112,6 +114,31 @@ TEST(LoadLibrary, LoadsResolvesAndFrees)
     SetLastError(0);
     EXPECT_EQ(nullptr, GetModuleHandleW(u"not-loaded.so"));
     EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), GetLastError());
+}
+
+TEST(LoadLibrary, RelativePathGivesAFullModuleFileName)
+{
+    // A module that is not loaded yet, or the loader would hand back the one it has: a copy of
+    // one of the C library's small stub libraries, which define nothing of their own.
+    Dl_info libc{};
+    ASSERT_TRUE(dladdr(reinterpret_cast<void *>(&std::printf), &libc));
+    std::filesystem::path libcFolder = std::filesystem::path(libc.dli_fname).parent_path();
+    std::filesystem::path stub;
+    for (const char *name : {"libutil.so.1", "libanl.so.1"})
+        if (std::filesystem::exists(libcFolder / name)) stub = libcFolder / name;
+    if (stub.empty()) GTEST_SKIP() << "no stub library beside " << libc.dli_fname;
+    ScratchFolder folder;
+    std::filesystem::copy_file(stub, folder / "copy.so");
+    std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path().parent_path());
+    std::u16string relative = Wide(folder.Path().filename().string() + "/copy.so");
+    HMODULE module = LoadLibraryW(relative.c_str());
+    std::filesystem::current_path(saved);
+    ASSERT_NE(nullptr, module);
+    WCHAR name[MAX_PATH];
+    DWORD nameLength = GetModuleFileNameW(module, name, MAX_PATH);
+    EXPECT_EQ(Wide(folder / "copy.so"), std::u16string(name, nameLength));
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST(LoadLibrary, FailuresSayWhy)
