@@ -111,7 +111,7 @@ TEST(Variant, ClearReleasesWhatItOwns)
     EXPECT_EQ(VT_EMPTY, v.vt);
 
     v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(u"freed by the clear (the leak checker of the sanitizer build sees it)");
+    v.bstrVal = SysAllocString(u"owned by the variant");  // a leak here shows in the sanitizer build
     EXPECT_EQ(S_OK, VariantClear(&v));
     EXPECT_EQ(VT_EMPTY, v.vt);
 
