@@ -1,0 +1,174 @@
+#include "store/catalogue_file.h"
+
+#include "store/file_handle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace {
+
+// ERROR_HANDLE_DISK_FULL: a write that reports success but wrote less.
+constexpr DWORD kErrorHandleDiskFull = 39;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kChunk = 64 * 1024;
+constexpr int kTemporaryNameAttempts = 16;
+// Virus scanners and indexers hold a freshly written file open for a moment; a replace that
+// meets them is tried again after 10, 20, 40, 80 and 160 ms.
+constexpr int kReplaceAttempts = 6;
+constexpr int kFirstReplaceDelayMs = 10;
+
+std::atomic<int> g_faultStep{-1};
+std::atomic<DWORD> g_faultError{0};
+
+bool Faulted(CatalogueWriteStep step)
+{
+    if (g_faultStep.load() != static_cast<int>(step)) return false;
+    SetLastError(g_faultError.load());
+    return true;
+}
+
+HRESULT LastError() { return AtlHresultFromLastError(); }
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool IsTransientReplaceError(HRESULT hr)
+{
+    return hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) ||
+           hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION);
+}
+
+kit::WString TemporaryName(const kit::WString &path)
+{
+    thread_local std::mt19937 generator{std::random_device{}()};
+    static const char digits[] = "0123456789ABCDEF";
+    kit::WString name = path;
+    name += static_cast<WCHAR>('.');
+    for (uint32_t bits = generator(), i = 0; i < 8; ++i, bits >>= 4) name += static_cast<WCHAR>(digits[bits & 15]);
+    for (const char *p = ".tmp"; *p; ++p) name += static_cast<WCHAR>(*p);
+    return name;
+}
+
+// Removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(kit::WString path) : m_path(std::move(path)) {}
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+    ~TemporaryFile()
+    {
+        if (!m_renamed) DeleteFileW(m_path.c_str());
+    }
+    const kit::WString &Path() const { return m_path; }
+    void Renamed() { m_renamed = true; }
+
+private:
+    kit::WString m_path;
+    bool m_renamed = false;
+};
+
+HRESULT CreateTemporary(const kit::WString &path, FileHandle &file, std::unique_ptr<TemporaryFile> &temporary)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        kit::WString name = TemporaryName(path);
+        if (Faulted(CatalogueWriteStep::Create)) return LastError();
+        HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            file = FileHandle(handle);
+            temporary = std::make_unique<TemporaryFile>(std::move(name));
+            return S_OK;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return AtlHresultFromLastError();
+    }
+    return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+}
+
+HRESULT WriteAll(const FileHandle &file, const std::string &bytes)
+{
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - offset, kChunk));
+        DWORD written = 0;
+        if (Faulted(CatalogueWriteStep::Write)) return LastError();
+        if (!WriteFile(file.Get(), bytes.data() + offset, chunk, &written, nullptr)) return LastError();
+        if (written != chunk) return HRESULT_FROM_WIN32(kErrorHandleDiskFull);
+        offset += written;
+    }
+    return S_OK;
+}
+
+HRESULT RenameOver(const kit::WString &from, const kit::WString &to)
+{
+    HRESULT hr = S_OK;
+    for (int attempt = 0, delay = kFirstReplaceDelayMs; attempt < kReplaceAttempts; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            delay *= 2;
+        }
+        if (Faulted(CatalogueWriteStep::Replace)) {
+            hr = LastError();
+        } else if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return S_OK;
+        } else {
+            hr = LastError();
+        }
+        if (!IsTransientReplaceError(hr)) break;
+    }
+    return hr;
+}
+
+} // namespace
+
+CatalogueBytes ReadCatalogueFile(const kit::WString &path)
+{
+    CatalogueBytes result;
+    // Sharing delete too: a reader must never make a writer's rename fail.
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    if (!file.IsValid()) {
+        DWORD error = GetLastError();
+        result.status = IsMissing(error) ? S_FALSE : AtlHresultFromLastError();
+        return result;
+    }
+    auto bytes = std::make_shared<std::string>();
+    for (;;) {
+        size_t used = bytes->size();
+        bytes->resize(used + kChunk);
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), bytes->data() + used, kChunk, &read, nullptr)) {
+            result.status = LastError();
+            return result;
+        }
+        bytes->resize(used + read);
+        if (read == 0) break;
+    }
+    result.status = S_OK;
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes)
+{
+    // Declared first so that it is removed after the handle on it is closed.
+    std::unique_ptr<TemporaryFile> temporary;
+    FileHandle file;
+    HRESULT hr = CreateTemporary(path, file, temporary);
+    if (FAILED(hr)) return hr;
+    hr = WriteAll(file, bytes);
+    if (FAILED(hr)) return hr;
+    if (Faulted(CatalogueWriteStep::Flush) || !FlushFileBuffers(file.Get())) return LastError();
+    hr = Faulted(CatalogueWriteStep::Close) ? LastError() : file.Close();
+    if (FAILED(hr)) return hr;
+    hr = RenameOver(temporary->Path(), path);
+    if (SUCCEEDED(hr)) temporary->Renamed();
+    return hr;
+}
+
+void InjectCatalogueWriteFaultForTesting(CatalogueWriteStep step, DWORD error)
+{
+    g_faultError.store(error);
+    g_faultStep.store(error ? static_cast<int>(step) : -1);
+}

@@ -1,0 +1,28 @@
+// Reading and replacing the catalogue file. A replace never leaves a moment without a
+// complete file: the new bytes go to a temporary file in the same folder, are flushed to the
+// disk, and take the old file's place in one rename.
+#pragma once
+
+#include "kit/platform.h"
+
+#include <memory>
+#include <string>
+
+struct CatalogueBytes {
+    // S_OK: read; S_FALSE: there is no such file; a failure: a file may be there but could
+    // not be read, so nothing may replace it.
+    HRESULT status = S_FALSE;
+    std::shared_ptr<const std::string> bytes; // set only for S_OK
+};
+
+CatalogueBytes ReadCatalogueFile(const kit::WString &path);
+
+// Writes bytes to a new temporary file beside path and renames it over path. On failure
+// the HRESULT of the failed step (HRESULT_FROM_WIN32 of the system error); path is then
+// untouched and the temporary file removed.
+HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes);
+
+// Test seam: every later replace fails at step with the system error (0 switches it off),
+// as a full disk or a file held open elsewhere would make it. Process-wide.
+enum class CatalogueWriteStep { Create, Write, Flush, Close, Replace };
+void InjectCatalogueWriteFaultForTesting(CatalogueWriteStep step, DWORD error);

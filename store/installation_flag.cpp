@@ -1,0 +1,3 @@
+#include "store/installation_flag.h"
+
+std::atomic<LONG> g_installationInProgress{0};

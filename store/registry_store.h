@@ -1,0 +1,34 @@
+// Access to the catalogue: OpenRegistry hands every caller a private copy of the registry
+// document, made from the process-wide cache under the store lock.
+//
+// Readers get their copy from the cached snapshot, which is reused until a forced reload or
+// a write of this process. An access with write rights (KEY_SET_VALUE or KEY_CREATE_SUB_KEY
+// in the mask) first takes the catalogue's writer lock (writer_lock.h), outside the store
+// lock, and gets its copy from the file as it is now; it keeps the lock until the copy has
+// been written. When a copy is written, the cache becomes that document, so later accesses
+// in this process see the change without reading the file.
+//
+// A thread that holds a writable copy must release it before it opens another one.
+#pragma once
+
+#include "store/xml_document.h"
+#include "store/xml_registry.h"
+
+// Whether an access mask asks for a writable copy.
+bool HasWriteAccess(DWORD access) noexcept;
+
+// A root handle on a private copy: read-only unless access has write rights. forceReload
+// reads the file even when the cache could serve (skipping the parse when the bytes are those
+// of the cache) and replaces the cache with it.
+CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD access);
+// The same with read access.
+CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload);
+
+// OpenRegistry on the catalogue beside the module, reloading while an installation runs.
+CXmlRegistry OpenCatalogue(DWORD access);
+
+// Drops the cache without writing anything. Runs at unload; tests use it to start afresh.
+void ReleaseRegistryCache() noexcept;
+
+// Called by a document that was just written: it becomes the cached snapshot.
+void PublishWrittenDocument(const CXmlRegistry::CXmlDocument &written) noexcept;

@@ -1,0 +1,30 @@
+// CCatalogueWriterLock: the right to write one catalogue, held from the moment a writable
+// copy is made until it has been written. Two locks, because neither is enough alone: an
+// in-process gate for threads (the file lock does not exclude the threads of one process
+// from each other on every platform), and an exclusive lock on a lock file beside the
+// catalogue for other processes. The catalogue itself is replaced by rename, so a lock on it
+// would be lost with the old file.
+#pragma once
+
+#include "store/file_handle.h"
+
+class CCatalogueWriterLock {
+public:
+    // Blocks until both locks are held. A thread that already holds the lock of this path
+    // would wait for itself: that raises CAtlException(E_UNEXPECTED) instead.
+    explicit CCatalogueWriterLock(const kit::WString &cataloguePath);
+    CCatalogueWriterLock(const CCatalogueWriterLock &) = delete;
+    CCatalogueWriterLock &operator=(const CCatalogueWriterLock &) = delete;
+    ~CCatalogueWriterLock();
+
+    // S_OK, or why the lock file could not be locked: then other processes are not kept
+    // out, and nothing may be written under this lock.
+    HRESULT Status() const noexcept { return m_status; }
+
+    static kit::WString LockFilePath(const kit::WString &cataloguePath);
+
+private:
+    kit::WString m_path;
+    FileHandle m_lockFile;
+    HRESULT m_status = E_UNEXPECTED;
+};

@@ -1,0 +1,111 @@
+#include "store/xml_document.h"
+
+#include "errors/com_boundary.h"
+#include "store/registry_store.h"
+#include "store/xml_parser.h"
+#include "store/xml_printer.h"
+
+namespace {
+
+// ERROR_FILE_INVALID: the file is no longer the one the document was loaded from.
+constexpr DWORD kErrorFileInvalid = 1006;
+
+bool StartsWithByteOrderMark(const std::string &bytes) { return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0; }
+
+bool SameBytes(const std::shared_ptr<const std::string> &a, const std::shared_ptr<const std::string> &b)
+{
+    if (!a || !b) return !a && !b;
+    return a == b || *a == *b;
+}
+
+} // namespace
+
+CXmlRegistry::CXmlDocument::CXmlDocument(const kit::WString &path) : m_path(path) { Load(ReadCatalogueFile(path)); }
+
+CXmlRegistry::CXmlDocument::CXmlDocument(const kit::WString &path, const CatalogueBytes &read) : m_path(path)
+{
+    Load(read);
+}
+
+CXmlRegistry::CXmlDocument::CXmlDocument(const CXmlDocument &other)
+    : m_modified(other.m_modified),
+      m_readOnly(other.m_readOnly),
+      m_path(other.m_path),
+      m_xml(other.m_xml),
+      m_byteOrderMark(other.m_byteOrderMark),
+      m_sourceBytes(other.m_sourceBytes),
+      m_sourceMalformed(other.m_sourceMalformed),
+      m_loadStatus(other.m_loadStatus)
+{
+}
+
+CXmlRegistry::CXmlDocument::~CXmlDocument()
+{
+    // Nobody is left to hear about a failure here; callers who care call Save first.
+    Save();
+}
+
+void CXmlRegistry::CXmlDocument::Load(const CatalogueBytes &read)
+{
+    m_loadStatus = read.status;
+    if (read.status != S_OK || !read.bytes) return;
+    m_sourceBytes = read.bytes;
+    m_byteOrderMark = StartsWithByteOrderMark(*read.bytes);
+    m_sourceMalformed = !ParseXmlDocument(*read.bytes, m_xml);
+}
+
+void CXmlRegistry::CXmlDocument::SetReadOnly(bool readOnly) noexcept
+{
+    if (!readOnly)
+        m_readOnly = false;
+    else if (!m_modified)
+        m_readOnly = true;
+}
+
+void CXmlRegistry::CXmlDocument::MarkModified() noexcept
+{
+    if (!m_readOnly) m_modified = true;
+}
+
+HRESULT CXmlRegistry::CXmlDocument::Save() noexcept
+{
+    if (!m_modified) return S_OK;
+    // One attempt per set of changes: a failure that was reported is not followed by a
+    // silent second try when the last handle goes.
+    m_modified = false;
+    return Write();
+}
+
+HRESULT CXmlRegistry::CXmlDocument::Write()
+{
+    return ComBoundary([&]() -> HRESULT {
+        if (!m_writerLock) {
+            auto lock = std::make_unique<CCatalogueWriterLock>(m_path);
+            ZRPB_RETURN_IF_FAILED(lock->Status());
+            CatalogueBytes now = ReadCatalogueFile(m_path);
+            if (now.status != m_loadStatus || !SameBytes(now.bytes, m_sourceBytes))
+                return HRESULT_FROM_WIN32(kErrorFileInvalid);
+            m_writerLock = std::move(lock);
+        }
+        ZRPB_RETURN_IF_FAILED(m_writerLock->Status());
+        // A file that is there but could not be read would be replaced by what little this
+        // document knows.
+        if (FAILED(m_loadStatus)) return m_loadStatus;
+        std::string printed = PrintXmlDocument(m_xml, m_byteOrderMark);
+        if (m_sourceMalformed && m_sourceBytes)
+            ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(MalformedCopyPath(m_path), *m_sourceBytes));
+        ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(m_path, printed));
+        m_sourceBytes = std::make_shared<const std::string>(std::move(printed));
+        m_sourceMalformed = false;
+        m_loadStatus = S_OK;
+        PublishWrittenDocument(*this);
+        return S_OK;
+    });
+}
+
+kit::WString CXmlRegistry::CXmlDocument::MalformedCopyPath(const kit::WString &path)
+{
+    kit::WString copy = path;
+    for (const char *p = ".bad"; *p; ++p) copy += static_cast<WCHAR>(*p);
+    return copy;
+}

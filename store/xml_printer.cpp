@@ -1,0 +1,96 @@
+#include "store/xml_printer.h"
+
+namespace {
+
+void Indent(std::string &out, int depth) { out.append(static_cast<size_t>(depth) * 4, ' '); }
+
+void PrintNode(const TiXmlNode &node, int depth, std::string &out);
+
+void PrintElement(const TiXmlElement &element, int depth, std::string &out)
+{
+    Indent(out, depth);
+    out += '<';
+    out += element.Value();
+    for (const TiXmlAttribute *attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+        out += ' ';
+        attribute->Print(nullptr, depth, &out);
+    }
+    const TiXmlNode *first = element.FirstChild();
+    if (!first) {
+        out += " />";
+    } else if (first == element.LastChild() && first->ToText()) {
+        out += '>';
+        PrintNode(*first, depth + 1, out);
+        out += "</";
+        out += element.Value();
+        out += '>';
+    } else {
+        out += '>';
+        for (const TiXmlNode *child = first; child; child = child->NextSibling()) {
+            if (!child->ToText()) out += '\n';
+            PrintNode(*child, depth + 1, out);
+        }
+        out += '\n';
+        Indent(out, depth);
+        out += "</";
+        out += element.Value();
+        out += '>';
+    }
+}
+
+void PrintText(const TiXmlText &text, int depth, std::string &out)
+{
+    if (text.CDATA()) {
+        out += '\n';
+        Indent(out, depth);
+        out += "<![CDATA[";
+        out += text.Value();
+        out += "]]>\n";
+    } else {
+        TIXML_STRING encoded;
+        TiXmlBase::EncodeString(text.ValueTStr(), &encoded);
+        out += encoded;
+    }
+}
+
+void PrintNode(const TiXmlNode &node, int depth, std::string &out)
+{
+    switch (node.Type()) {
+    case TiXmlNode::TINYXML_ELEMENT:
+        PrintElement(*node.ToElement(), depth, out);
+        break;
+    case TiXmlNode::TINYXML_TEXT:
+        PrintText(*node.ToText(), depth, out);
+        break;
+    case TiXmlNode::TINYXML_COMMENT:
+        Indent(out, depth);
+        out += "<!--";
+        out += node.Value();
+        out += "-->";
+        break;
+    case TiXmlNode::TINYXML_DECLARATION:
+        node.ToDeclaration()->Print(nullptr, depth, &out);
+        break;
+    case TiXmlNode::TINYXML_UNKNOWN:
+        Indent(out, depth);
+        out += '<';
+        out += node.Value();
+        out += '>';
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::string PrintXmlDocument(const TiXmlDocument &document, bool byteOrderMark)
+{
+    std::string out;
+    if (byteOrderMark) out += "\xEF\xBB\xBF";
+    for (const TiXmlNode *node = document.FirstChild(); node; node = node->NextSibling()) {
+        PrintNode(*node, 0, out);
+        out += '\n';
+    }
+    return out;
+}

@@ -1,0 +1,232 @@
+// The cache: when the file is read, what a reader sees, and how a write reaches later
+// accesses. "Another process" is played by the test writing the file itself.
+#include "store/installation_flag.h"
+#include "store/registry_location.h"
+#include "store/registry_store.h"
+
+#include "store_test_support.h"
+
+namespace {
+
+using namespace storetest;
+using Names = std::vector<kit::WString>;
+
+class RegistryCache : public StoreTest {
+protected:
+    Names RootKeys(bool forceReload = false)
+    {
+        CXmlRegistry root = OpenRegistry(m_path, forceReload);
+        Names names;
+        root.EnumKeyNames(names);
+        return names;
+    }
+    void AddKey(const WCHAR *name)
+    {
+        CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        CXmlRegistry key;
+        ASSERT_EQ(root.OpenKey(name, key), S_OK);
+        ASSERT_EQ(root.Save(), S_OK);
+    }
+    static std::string CatalogueWithKeys(const char *keys) { return std::string("<XMLRegistry><Keys>") + keys + "</Keys></XMLRegistry>"; }
+};
+
+TEST_F(RegistryCache, RootHandleIsBoundToAReadOnlyPrivateCopy)
+{
+    WriteBytes(m_catalogue, "<Other />");
+    CXmlRegistry first = OpenRegistry(m_path, false);
+    CXmlRegistry second = OpenRegistry(m_path, false);
+    EXPECT_EQ(first.IsValid(), S_OK);
+    EXPECT_STREQ(first.Element()->Value(), "Other");
+    EXPECT_NE(first.GetDocument(), second.GetDocument());
+    EXPECT_TRUE(first.GetDocument()->IsReadOnly());
+    EXPECT_FALSE(first.GetDocument()->IsModified());
+    EXPECT_FALSE(first.GetDocument()->HoldsWriterLock());
+    CXmlRegistry writable = OpenRegistry(m_path, false, KEY_WRITE);
+    EXPECT_FALSE(writable.GetDocument()->IsReadOnly());
+    EXPECT_TRUE(writable.GetDocument()->HoldsWriterLock());
+}
+
+TEST_F(RegistryCache, AccessMasksWithSetValueOrCreateSubKeyWrite)
+{
+    const struct {
+        DWORD mask;
+        bool writes;
+    } cases[] = {{KEY_READ, false}, {KEY_QUERY_VALUE, false}, {KEY_ENUMERATE_SUB_KEYS, false}, {KEY_ALL_ACCESS, true},
+                 {KEY_WRITE, true}, {KEY_SET_VALUE, true}, {KEY_CREATE_SUB_KEY, true}, {0, false}};
+    for (const auto &c : cases) EXPECT_EQ(HasWriteAccess(c.mask), c.writes) << std::hex << c.mask;
+}
+
+TEST_F(RegistryCache, EmptyFileGivesAnXMLRegistryRootThatIsNotWrittenByItself)
+{
+    {
+        CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        EXPECT_STREQ(root.Element()->Value(), "XMLRegistry");
+        EXPECT_FALSE(root.GetDocument()->IsModified());
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_catalogue));
+}
+
+TEST_F(RegistryCache, ReadAccessCreatesNothingOnDisk)
+{
+    {
+        CXmlRegistry root = OpenRegistry(m_path, false);
+        CXmlRegistry key;
+        ASSERT_EQ(root.OpenKey(OLESTR("{CATEGORY}"), key), S_OK);
+        key.SetValue(OLESTR("V"), OLESTR("1"));
+    }
+    EXPECT_TRUE(FolderEntries(m_folder).empty());
+}
+
+TEST_F(RegistryCache, WriteAccessCreatesTheFileWhenTheLastHandleGoes)
+{
+    {
+        CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        CXmlRegistry key;
+        ASSERT_EQ(root.OpenKey(OLESTR("{CATEGORY}"), key), S_OK);
+        CXmlRegistry kept = key;
+        root = CXmlRegistry();
+        key = CXmlRegistry();
+        EXPECT_FALSE(std::filesystem::exists(m_catalogue)) << "a handle is still alive";
+    }
+    EXPECT_EQ(ReadBytes(m_catalogue), "<XMLRegistry>\n    <Keys>\n        <Key Id=\"{CATEGORY}\" />\n    </Keys>\n</XMLRegistry>\n");
+}
+
+TEST_F(RegistryCache, AnotherProcessesChangeIsUnseenUntilAForcedReload)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" />"));
+    EXPECT_EQ(RootKeys(), Names{W(u"Old")});
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" /><Key Id=\"Theirs\" />"));
+    EXPECT_EQ(RootKeys(), Names{W(u"Old")});
+    EXPECT_EQ(RootKeys(true), (Names{W(u"Old"), W(u"Theirs")}));
+    EXPECT_EQ(RootKeys(), (Names{W(u"Old"), W(u"Theirs")})) << "the reload replaced the cache";
+}
+
+TEST_F(RegistryCache, AWriteHereKeepsAnotherProcessesChangeAndRefreshesTheCache)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" />"));
+    EXPECT_EQ(RootKeys(), Names{W(u"Old")});
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" /><Key Id=\"Theirs\" />"));
+    AddKey(OLESTR("Mine"));
+    const Names all{W(u"Old"), W(u"Theirs"), W(u"Mine")};
+    EXPECT_EQ(RootKeys(), all);
+    // Later readers get the written document from the cache, not from the file.
+    WriteBytes(m_catalogue, "<XMLRegistry />");
+    EXPECT_EQ(RootKeys(), all);
+}
+
+TEST_F(RegistryCache, WritesOfThisProcessFollowEachOther)
+{
+    AddKey(OLESTR("First"));
+    AddKey(OLESTR("Second"));
+    std::filesystem::remove(m_catalogue);
+    EXPECT_EQ(RootKeys(), (Names{W(u"First"), W(u"Second")}));
+}
+
+TEST_F(RegistryCache, ReleasingTheLastHandleWritesWithoutAnExplicitSave)
+{
+    {
+        CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        root.SetValue(OLESTR("V"), OLESTR("1"));
+    }
+    EXPECT_EQ(ReadBytes(m_catalogue), "<XMLRegistry>\n    <Values>\n        <Value Id=\"V\" Content=\"1\" />\n"
+                                      "    </Values>\n</XMLRegistry>\n");
+    EXPECT_EQ(RootKeys(), Names{});
+    CXmlRegistry root = OpenRegistry(m_path, false);
+    kit::WString text;
+    EXPECT_EQ(root.QueryValue(OLESTR("V"), text), S_OK);
+}
+
+TEST_F(RegistryCache, ReadersKeepTheirSnapshotWhileAWriterWorks)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" />"));
+    CXmlRegistry reader = OpenRegistry(m_path, false);
+    {
+        CXmlRegistry writer = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        CXmlRegistry key;
+        writer.OpenKey(OLESTR("New"), key);
+        EXPECT_EQ(RootKeys(), Names{W(u"Old")}) << "not written yet";
+    }
+    Names names;
+    reader.EnumKeyNames(names);
+    EXPECT_EQ(names, Names{W(u"Old")}) << "a copy never changes under its holder";
+    EXPECT_EQ(RootKeys(), (Names{W(u"Old"), W(u"New")}));
+}
+
+TEST_F(RegistryCache, AnotherPathReplacesTheCache)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"One\" />"));
+    std::filesystem::path other = m_folder / "Other.cfg";
+    WriteBytes(other, CatalogueWithKeys("<Key Id=\"Two\" />"));
+    EXPECT_EQ(RootKeys(), Names{W(u"One")});
+    CXmlRegistry root = OpenRegistry(Wide(other), false);
+    Names names;
+    root.EnumKeyNames(names);
+    EXPECT_EQ(names, Names{W(u"Two")});
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Three\" />"));
+    EXPECT_EQ(RootKeys(), Names{W(u"Three")});
+}
+
+TEST_F(RegistryCache, EveryAccessReadsTheFileWhileAnInstallationRuns)
+{
+    SetRegistryPathForTesting(m_path);
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" />"));
+    auto keys = [] {
+        CXmlRegistry root = OpenCatalogue(KEY_READ);
+        Names names;
+        root.EnumKeyNames(names);
+        return names;
+    };
+    EXPECT_EQ(keys(), Names{W(u"Old")});
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Installed\" />"));
+    EXPECT_EQ(keys(), Names{W(u"Old")});
+    g_installationInProgress = 1;
+    EXPECT_EQ(keys(), Names{W(u"Installed")});
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Next\" />"));
+    EXPECT_EQ(keys(), Names{W(u"Next")});
+    g_installationInProgress = 0;
+    SetRegistryPathForTesting(kit::WString());
+}
+
+TEST_F(RegistryCache, ThreadHoldingAWritableCopyCannotOpenASecond)
+{
+    CXmlRegistry writer = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+    EXPECT_THROW(OpenRegistry(m_path, false, KEY_ALL_ACCESS), CAtlException);
+    EXPECT_EQ(OpenRegistry(m_path, false).IsValid(), S_OK) << "readers are not held up";
+}
+
+// Cases use the platform's own separator, written here as "|".
+kit::WString NativePath(const char16_t *text)
+{
+    kit::WString path = W(text);
+    for (WCHAR &c : path)
+        if (c == '|') c = static_cast<WCHAR>(std::filesystem::path::preferred_separator);
+    return path;
+}
+
+TEST(RegistryLocation, ModuleExtensionIsReplacedByCfg)
+{
+    const struct {
+        const char16_t *module;
+        const char16_t *catalogue;
+    } cases[] = {
+        {u"|opt|ZR|ZRPluginBase.dll", u"|opt|ZR|ZRPluginBase.cfg"},
+        {u"|opt|zr.d|module", u"|opt|zr.d|module.cfg"},
+        {u"|opt|name.with.dots.so", u"|opt|name.with.dots.cfg"},
+        {u"ZRPluginBase.dll", u"ZRPluginBase.cfg"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(RegistryPathFromModulePath(NativePath(c.module)), NativePath(c.catalogue));
+}
+
+TEST(RegistryLocation, CatalogueLiesBesideTheModuleUnlessATestMovesIt)
+{
+    kit::WString path = GetRegistryPath();
+    const kit::WString tail = W(u"store_tests.cfg");
+    ASSERT_GT(path.size(), tail.size());
+    EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
+    SetRegistryPathForTesting(W(u"scratch.cfg"));
+    EXPECT_EQ(GetRegistryPath(), W(u"scratch.cfg"));
+    SetRegistryPathForTesting(kit::WString());
+    EXPECT_EQ(GetRegistryPath(), path);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// Loading and saving the document: flags, copies, and files that are missing, malformed or
+// unreadable.
+#include "store/registry_store.h"
+#include "store/xml_parser.h"
+
+#include "store_test_support.h"
+
+#include <boost/make_shared.hpp>
+
+namespace {
+
+using namespace storetest;
+using Document = CXmlRegistry::CXmlDocument;
+
+class XmlDocument : public StoreTest {};
+
+TEST_F(XmlDocument, MissingFileGivesAnEmptyDocumentAndIsNotCreated)
+{
+    {
+        Document document(m_path);
+        EXPECT_EQ(document.Xml().FirstChild(), nullptr);
+        EXPECT_EQ(document.LoadStatus(), S_FALSE);
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_TRUE(document.IsReadOnly());
+    }
+    EXPECT_TRUE(FolderEntries(m_folder).empty());
+}
+
+TEST_F(XmlDocument, ReadOnlyDocumentIgnoresChanges)
+{
+    {
+        Document document(m_path);
+        document.MarkModified();
+        EXPECT_FALSE(document.IsModified());
+    }
+    EXPECT_TRUE(FolderEntries(m_folder).empty());
+}
+
+TEST_F(XmlDocument, ModifiedDocumentStaysWritableAndIsSaved)
+{
+    {
+        Document document(m_path);
+        document.SetReadOnly(false);
+        document.Xml().InsertEndChild(TiXmlElement("XMLRegistry"));
+        document.MarkModified();
+        document.SetReadOnly(true);
+        EXPECT_FALSE(document.IsReadOnly());
+        EXPECT_TRUE(document.IsModified());
+    }
+    EXPECT_EQ(ReadBytes(m_catalogue), "<XMLRegistry />\n");
+}
+
+TEST_F(XmlDocument, UnmodifiedWritableDocumentCanBeMadeReadOnlyAgain)
+{
+    Document document(m_path);
+    document.SetReadOnly(false);
+    document.SetReadOnly(true);
+    document.MarkModified();
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(XmlDocument, CopyIsDeepAndKeepsFlagsAndByteOrderMark)
+{
+    WriteBytes(m_catalogue, "\xEF\xBB\xBF<XMLRegistry><Keys /></XMLRegistry>");
+    Document source(m_path);
+    source.SetReadOnly(false);
+    source.MarkModified();
+    Document copy(source);
+    EXPECT_TRUE(copy.IsModified());
+    EXPECT_FALSE(copy.IsReadOnly());
+    EXPECT_TRUE(copy.HasByteOrderMark());
+    EXPECT_EQ(copy.Path(), source.Path());
+    copy.Xml().RootElement()->SetAttribute("Changed", "yes");
+    EXPECT_EQ(source.Xml().RootElement()->Attribute("Changed"), nullptr);
+    EXPECT_NE(copy.Xml().RootElement()->FirstChildElement("Keys"), source.Xml().RootElement()->FirstChildElement("Keys"));
+}
+
+std::string Nested(size_t depth, const char *open = "<a>", const char *close = "</a>")
+{
+    std::string text;
+    for (size_t i = 0; i < depth; ++i) text += open;
+    for (size_t i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+struct ParseCase {
+    const char *what;
+    std::string bytes;
+    bool understood;
+    const char *root; // name of the first element after loading, or null
+};
+
+TEST(ParseXmlDocument, TellsWhetherTheWholeFileWasUnderstood)
+{
+    const ParseCase cases[] = {
+        {"well formed", "<XMLRegistry><Keys /></XMLRegistry>\n", true, "XMLRegistry"},
+        {"empty", "", true, nullptr},
+        {"blanks only", " \n\t\r\n", true, nullptr},
+        {"byte-order mark only", "\xEF\xBB\xBF", true, nullptr},
+        {"comment only", "<!-- nothing -->", true, nullptr},
+        {"two top elements", "<A /><B />", true, "A"},
+        {"unclosed root", "<XMLRegistry><Keys><Key Id=\"A\" />", false, "XMLRegistry"},
+        {"broken attribute", "<XMLRegistry><Keys><Key Id=\"A /></Keys></XMLRegistry>", false, "XMLRegistry"},
+        {"text after the root", "<XMLRegistry /> trailing words <Lost />", false, "XMLRegistry"},
+        {"text only", "just words", false, nullptr},
+        {"NUL byte", std::string("<XMLRegistry />\0<Lost />", 24), false, "XMLRegistry"},
+        {"too deep", Nested(g_maxXmlNesting + 1), false, "a"},
+    };
+    for (const ParseCase &c : cases) {
+        TiXmlDocument document;
+        EXPECT_EQ(ParseXmlDocument(c.bytes, document), c.understood) << c.what;
+        const TiXmlElement *root = document.RootElement();
+        if (c.root) {
+            ASSERT_NE(root, nullptr) << c.what;
+            EXPECT_STREQ(root->Value(), c.root) << c.what;
+        } else {
+            EXPECT_EQ(root, nullptr) << c.what;
+        }
+    }
+}
+
+TEST(ParseXmlDocument, DeepNestingReadsAsMalformedInsteadOfExhaustingTheStack)
+{
+    TiXmlDocument atLimit;
+    EXPECT_TRUE(ParseXmlDocument(Nested(g_maxXmlNesting), atLimit));
+    TiXmlDocument beyond;
+    EXPECT_FALSE(ParseXmlDocument(Nested(g_maxXmlNesting + 1), beyond));
+    ASSERT_NE(beyond.RootElement(), nullptr) << "what comes before the fault is kept";
+    // Deep enough to overflow any thread's stack in a recursive parser.
+    TiXmlDocument hostile;
+    EXPECT_FALSE(ParseXmlDocument(Nested(200000), hostile));
+    TiXmlDocument unclosed;
+    EXPECT_FALSE(ParseXmlDocument(Nested(200000, "<a x='1'>", ""), unclosed));
+}
+
+TEST(FindTooDeepElement, CountsOnlyStartTagsThatOpenALevel)
+{
+    struct Case {
+        const char *text;
+        size_t expected; // with a limit of 2
+    } cases[] = {
+        {"<a><b></b><c/><d></d></a>", std::string::npos},
+        {"<a><b><c>", 6},
+        {"<a><b x='>'><c/></b></a>", std::string::npos},
+        {"<a><b x=\"/>\"><c>", 13},
+        {"<a><!-- <b><c><d> --><b></b></a>", std::string::npos},
+        {"<a><![CDATA[<b><c><d>]]></a>", std::string::npos},
+        {"<?xml version='1.0'?><!DOCTYPE a><a><b/></a>", std::string::npos},
+        {"<a><1><2><3></a>", std::string::npos},
+        {"<a></a><b><c></c></b>", std::string::npos},
+    };
+    for (const Case &c : cases) EXPECT_EQ(FindTooDeepElement(c.text, 2), c.expected) << c.text;
+}
+
+TEST_F(XmlDocument, MalformedFileIsKeptBesideBeforeItsFirstRewrite)
+{
+    const std::string first = "<XMLRegistry><Keys><Key Id=\"Kept\" /></Keys><Broken";
+    WriteBytes(m_catalogue, first);
+    {
+        CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        EXPECT_TRUE(root.GetDocument()->SourceMalformed());
+        std::vector<kit::WString> names;
+        root.EnumKeyNames(names);
+        EXPECT_EQ(names, std::vector<kit::WString>{W(u"Kept")}) << "reading uses what was parsed";
+        CXmlRegistry added;
+        root.OpenKey(OLESTR("Added"), added);
+        ASSERT_EQ(root.Save(), S_OK);
+    }
+    std::filesystem::path bad = m_folder / "ZRPluginBase.cfg.bad";
+    EXPECT_EQ(ReadBytes(bad), first);
+    EXPECT_EQ(ReadBytes(m_catalogue), "<XMLRegistry>\n    <Keys>\n        <Key Id=\"Kept\" />\n"
+                                      "        <Key Id=\"Added\" />\n    </Keys>\n    <Broken />\n</XMLRegistry>\n");
+
+    // A well-formed file leaves the kept copy alone; a later malformed one replaces it.
+    {
+        CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        root.SetValue(OLESTR("V"), OLESTR("1"));
+    }
+    EXPECT_EQ(ReadBytes(bad), first);
+    const std::string second = "<XMLRegistry><Values><Value Id=\"W\" Content=\"2\" /></Values></XMLRegistry> junk";
+    WriteBytes(m_catalogue, second);
+    {
+        CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        root.SetValue(OLESTR("V"), OLESTR("3"));
+    }
+    EXPECT_EQ(ReadBytes(bad), second);
+}
+
+TEST_F(XmlDocument, FileThatCannotBeReadIsNeverReplaced)
+{
+    // A folder where the file should be: there, but not readable as a file.
+    std::filesystem::create_directory(m_catalogue);
+    WriteBytes(m_catalogue / "inside", "precious");
+    CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+    EXPECT_TRUE(FAILED(root.GetDocument()->LoadStatus()));
+    EXPECT_EQ(root.IsValid(), S_OK) << "an empty registry all the same";
+    CXmlRegistry key;
+    root.OpenKey(OLESTR("K"), key);
+    HRESULT hr = root.Save();
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(hr, root.GetDocument()->LoadStatus());
+    EXPECT_TRUE(std::filesystem::is_directory(m_catalogue));
+    EXPECT_EQ(ReadBytes(m_catalogue / "inside"), "precious");
+}
+
+// A document made without the store's writer lock may have been overtaken by another
+// writer; its save must not erase that writer's work.
+TEST_F(XmlDocument, StaleDocumentRefusesToOverwriteAnotherWritersFile)
+{
+    WriteBytes(m_catalogue, "<XMLRegistry />\n");
+    auto document = boost::make_shared<Document>(m_path);
+    document->SetReadOnly(false);
+    document->Xml().RootElement()->SetAttribute("Mine", "1");
+    document->MarkModified();
+    WriteBytes(m_catalogue, "<XMLRegistry Theirs=\"1\" />\n");
+    EXPECT_EQ(document->Save(), HRESULT_FROM_WIN32(1006)); // ERROR_FILE_INVALID
+    EXPECT_EQ(ReadBytes(m_catalogue), "<XMLRegistry Theirs=\"1\" />\n");
+}
+
+TEST_F(XmlDocument, UnchangedFileLetsADocumentWithoutLockSave)
+{
+    WriteBytes(m_catalogue, "<XMLRegistry />\n");
+    Document document(m_path);
+    document.SetReadOnly(false);
+    document.Xml().RootElement()->SetAttribute("Mine", "1");
+    document.MarkModified();
+    EXPECT_EQ(document.Save(), S_OK);
+    EXPECT_TRUE(document.HoldsWriterLock());
+    EXPECT_EQ(ReadBytes(m_catalogue), "<XMLRegistry Mine=\"1\" />\n");
+}
+
+} // namespace
