@@ -6,6 +6,18 @@
 #include "oaidl.h"
 #include "status_codes.h"
 
+// The limits of the Windows integer types. LONG is 32 bits on both builds, but the C library's
+// LONG_MAX here is that of the 64-bit long: code that bounds a LONG uses MAXLONG.
+#define MINCHAR 0x80
+#define MAXCHAR 0x7f
+#define MINSHORT 0x8000
+#define MAXSHORT 0x7fff
+#define MINLONG 0x80000000
+#define MAXLONG 0x7fffffff
+#define MAXBYTE 0xff
+#define MAXWORD 0xffff
+#define MAXDWORD 0xffffffff
+
 STDAPI_(DWORD) GetLastError();
 STDAPI_(void) SetLastError(DWORD dwErrCode);
 
