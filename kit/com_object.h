@@ -10,22 +10,26 @@
 #include "kit/interface_map.h"
 #include "kit/object_creation.h"
 
-#include <climits>
+#include <limits>
+
+namespace kit {
+// The count an object has while it is destroyed: far from zero, so that a FinalRelease that
+// hands the object around (AddRef, then Release) cannot destroy it a second time.
+inline constexpr LONG kDestroyingRefCount = -(std::numeric_limits<LONG>::max() / 2);
+} // namespace kit
 
 template <class Base>
 class CComObject final : public Base {
 public:
     using _BaseClass = Base;
 
-    CComObject() noexcept(noexcept(Base()))
+    CComObject()
     {
         if (CAtlModule *module = _pAtlModule) module->Lock();
     }
     ~CComObject()
     {
-        // Far from zero, so that a FinalRelease that hands the object around cannot destroy it
-        // a second time.
-        this->m_dwRef = -(LONG_MAX / 2);
+        this->m_dwRef = kit::kDestroyingRefCount;
         this->FinalRelease();
         if (CAtlModule *module = _pAtlModule) module->Unlock();
     }
@@ -56,10 +60,10 @@ class CComObjectCached final : public Base {
 public:
     using _BaseClass = Base;
 
-    CComObjectCached() noexcept(noexcept(Base())) = default;
+    CComObjectCached() = default;
     ~CComObjectCached()
     {
-        this->m_dwRef = -(LONG_MAX / 2);
+        this->m_dwRef = kit::kDestroyingRefCount;
         this->FinalRelease();
     }
 

@@ -1,0 +1,123 @@
+// IDispatch served from the registered type library, and the loading failure returned when
+// the library is not registered.
+#include "kit/com_ptr.h"
+#include "kit/copy_policy.h"
+#include "probe_object.h"
+#include "test_module.h"
+
+
+namespace {
+
+template <class Class>
+kit::ComPtr<IDispatch> NewDispatch()
+{
+    CComObject<Class> *object = nullptr;
+    EXPECT_HR(S_OK, CComObject<Class>::CreateInstance(&object));
+    kit::ComPtr<IDispatch> dispatch;
+    EXPECT_HR(S_OK, object->QueryInterface(IID_IDispatch, dispatch.AsOut()));
+    return dispatch;
+}
+
+TEST(DispatchImpl, CountsOneTypeInformation)
+{
+    auto dispatch = NewDispatch<CUnregisteredDispatch>();
+    UINT count = 7;
+    EXPECT_HR(S_OK, dispatch->GetTypeInfoCount(&count));
+    EXPECT_EQ(1u, count);
+    EXPECT_HR(E_POINTER, dispatch->GetTypeInfoCount(nullptr));
+}
+
+TEST(DispatchImpl, OnlyIndexZeroHasTypeInformation)
+{
+    auto dispatch = NewDispatch<CUnregisteredDispatch>();
+    for (UINT index : {1u, 2u, 0xFFFFFFFFu}) {
+        ITypeInfo *info = reinterpret_cast<ITypeInfo *>(&index);
+        EXPECT_HR(DISP_E_BADINDEX, dispatch->GetTypeInfo(index, 0, &info)) << index;
+        EXPECT_EQ(nullptr, info);
+    }
+    EXPECT_HR(E_POINTER, dispatch->GetTypeInfo(0, 0, nullptr));
+}
+
+TEST(DispatchImpl, AnUnregisteredLibraryFailsEveryDispatchCallWithTheLoadingFailure)
+{
+    auto dispatch = NewDispatch<CUnregisteredDispatch>();
+    int sentinel = 0;
+    ITypeInfo *info = reinterpret_cast<ITypeInfo *>(&sentinel);
+    EXPECT_HR(TYPE_E_LIBNOTREGISTERED, dispatch->GetTypeInfo(0, 0, &info));
+    EXPECT_EQ(nullptr, info);
+
+    OLECHAR name[] = OLESTR("MoveNext");
+    LPOLESTR names[] = {name};
+    DISPID id = 0;
+    EXPECT_HR(TYPE_E_LIBNOTREGISTERED, dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
+
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_HR(TYPE_E_LIBNOTREGISTERED,
+              dispatch->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr));
+    // A failure is not kept: the next call tries again and fails the same way.
+    EXPECT_HR(TYPE_E_LIBNOTREGISTERED, dispatch->GetTypeInfo(0, 0, &info));
+}
+
+// Registers the module's type library, which the build puts beside the test program, where the
+// platform has type libraries. The registration stays, as the module's own would leave it.
+bool RegisterModuleTypeLibrary()
+{
+    WCHAR path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    if (!PathRemoveFileSpecW(path) || !PathAppendW(path, OLESTR("ZRPluginBase.tlb"))) return false;
+    kit::ComPtr<ITypeLib> library;
+    return SUCCEEDED(LoadTypeLibEx(path, REGKIND_REGISTER, &library));
+}
+
+TEST(DispatchImpl, LateBoundCallsReachTheMethodsThroughTheRegisteredLibrary)
+{
+    if (!RegisterModuleTypeLibrary()) GTEST_SKIP() << "no type libraries on this platform";
+    auto dispatch = NewDispatch<CProbe>();
+
+    kit::ComPtr<ITypeInfo> first, second;
+    ASSERT_HR(S_OK, dispatch->GetTypeInfo(0, 0, &first));
+    ASSERT_HR(S_OK, dispatch->GetTypeInfo(0, 0, &second));
+    EXPECT_EQ(first.Get(), second.Get()) << "loaded once and kept";
+
+    OLECHAR name[] = OLESTR("MoveNext");
+    LPOLESTR names[] = {name};
+    DISPID id = -1;
+    ASSERT_HR(S_OK, dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
+
+    int calls = Probes().moveNextCalls;
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_HR(S_OK, dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr));
+    EXPECT_EQ(calls + 1, Probes().moveNextCalls);
+    EXPECT_EQ(VT_BOOL, result.vt);
+    EXPECT_EQ(VARIANT_TRUE, result.boolVal);
+}
+
+TEST(CopyInterface, CopiesHoldTheirOwnReference)
+{
+    CComObject<CProbe> *object = nullptr;
+    ASSERT_HR(S_OK, CComObject<CProbe>::CreateInstance(&object));
+    kit::ComPtr<IZRPBPluginInfoEnumerator> probe(object);
+    IZRPBPluginInfoEnumerator *source = probe.Get();
+    IZRPBPluginInfoEnumerator *copy = source;
+
+    _CopyInterface<IZRPBPluginInfoEnumerator>::init(&copy);
+    EXPECT_EQ(nullptr, copy);
+    EXPECT_HR(S_OK, _CopyInterface<IZRPBPluginInfoEnumerator>::copy(&copy, &source));
+    EXPECT_EQ(source, copy);
+    EXPECT_EQ(2u, RefCount(probe.Get()));
+    _CopyInterface<IZRPBPluginInfoEnumerator>::destroy(&copy);
+    EXPECT_EQ(nullptr, copy);
+    EXPECT_EQ(1u, RefCount(probe.Get()));
+
+    IZRPBPluginInfoEnumerator *none = nullptr;
+    EXPECT_HR(S_OK, _CopyInterface<IZRPBPluginInfoEnumerator>::copy(&copy, &none));
+    EXPECT_EQ(nullptr, copy);
+    _CopyInterface<IZRPBPluginInfoEnumerator>::destroy(&copy);
+}
+
+} // namespace
