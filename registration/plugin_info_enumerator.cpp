@@ -1,0 +1,51 @@
+#include "registration/plugin_info_enumerator.h"
+
+#include "registration/sort_order.h"
+
+#include <algorithm>
+
+kit::InterfaceTable CZRPBPluginInfoEnumerator::InterfaceTable() noexcept
+{
+    static const kit::InterfaceEntry entries[] = {
+        kit::Serve<CZRPBPluginInfoEnumerator, IZRPBPluginInfoEnumerator>(IID_IZRPBPluginInfoEnumerator),
+        kit::Serve<CZRPBPluginInfoEnumerator, IZRPBPluginInfoEnumerator>(IID_IDispatch),
+    };
+    return entries;
+}
+
+STDMETHODIMP CZRPBPluginInfoEnumerator::MoveNext(VARIANT_BOOL *more)
+{
+    ObjectLock lock(this);
+    return CZRPBPluginInfoEnum::MoveNext(more);
+}
+
+STDMETHODIMP CZRPBPluginInfoEnumerator::GetCurrent(IZRPBPluginInfo **current)
+{
+    ObjectLock lock(this);
+    return CZRPBPluginInfoEnum::GetCurrent(current);
+}
+
+namespace {
+
+// An item that cannot tell its sort order sorts as one without.
+LONG SortKeyOf(IZRPBPluginInfo *item) noexcept
+{
+    LONG order = UnsortedOrder;
+    item->GetSortOrder(&order);
+    return order;
+}
+
+} // namespace
+
+void CZRPBPluginInfoEnumerator::InsertSorted(IZRPBPluginInfo *item)
+{
+    ObjectLock lock(this);
+    const LONG key = SortKeyOf(item);
+    auto position = std::upper_bound(m_items.begin(), m_items.end(), key,
+                                     [](LONG newKey, IZRPBPluginInfo *present) { return newKey < SortKeyOf(present); });
+    // The slot first, then the copy into it: a list that cannot grow raises before any
+    // reference is taken.
+    auto slot = m_items.insert(position, nullptr);
+    _CopyInterface<IZRPBPluginInfo>::copy(&*slot, &item);
+    Restart();
+}

@@ -1,0 +1,13 @@
+// Where a description lives in the catalogue: the key {category}/{plugin} below the root, each
+// part the GUID's registry text.
+#pragma once
+
+#include "store/xml_registry.h"
+
+// GUID texts: braces and upper-case digits, 38 units and the terminator.
+constexpr int GuidTextBuffer = 40;
+
+// Opens (creating in the private copy when missing) the plugin key of (plugin, category) on a
+// copy of the catalogue with the rights of access. A null category stops at the root key, a
+// null plugin at the category key. On failure key is the handle reached so far.
+HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegistry &key);

@@ -1,0 +1,93 @@
+// CZRPBPluginRegistration: one plugin's description in memory, with a writing face
+// (IZRPBPluginRegistration, which commits to the catalogue) and a reading face
+// (IZRPBPluginInfo). The registration service makes and loads these objects
+// (plugin_objects.h); read-only ones, as an enumeration hands out, refuse the writing face.
+//
+// An object is not bound to the catalogue: it is loaded once, and a commit opens the plugin
+// key afresh.
+#pragma once
+
+#include "kit/bstr.h"
+#include "kit/dispatch_impl.h"
+#include "kit/interface_map.h"
+#include "kit/object_root.h"
+#include "kit/thread_model.h"
+#include "registration/guid_set.h"
+#include "registration/text_table.h"
+#include "store/xml_registry.h"
+
+#include <ZRPluginBase.h>
+
+#include <set>
+
+class CZRPBPluginRegistration
+    : public IDispatchImpl<IZRPBPluginRegistration, &IID_IZRPBPluginRegistration, &LIBID_ZRPluginBaseLib, 1, 0>,
+      public IDispatchImpl<IZRPBPluginInfo, &IID_IZRPBPluginInfo, &LIBID_ZRPluginBaseLib, 1, 0>,
+      public CComObjectRootEx<CComMultiThreadModel> {
+public:
+    static kit::InterfaceTable InterfaceTable() noexcept;
+    bool IsWritable() const noexcept { return !m_readOnly; }
+
+    // Sets the identity and the access, then reads the description below key. Absent parts
+    // read as empty; nothing is reported. Called once, on a new object.
+    HRESULT LoadFromKey(REFCLSID plugin, REFGUID category, bool readOnly, CXmlRegistry &key);
+
+    // IZRPBPluginRegistration
+    STDMETHOD(SetCompany)(BSTR company) override;
+    STDMETHOD(SetProduct)(BSTR product) override;
+    STDMETHOD(SetCopyright)(BSTR copyright) override;
+    STDMETHOD(SetVersion)(BSTR version) override;
+    STDMETHOD(SetVisibleName)(BSTR key, BSTR name) override;
+    STDMETHOD(SetDescription)(BSTR key, BSTR description) override;
+    STDMETHOD(AddInterface)(REFIID iid) override;
+    STDMETHOD(AddInterfaceStr)(BSTR iid) override;
+    STDMETHOD(ClearInterfaces)() override;
+    STDMETHOD(SetProperty)(BSTR name, BSTR value) override;
+    STDMETHOD(RemoveProperty)(BSTR name) override;
+    STDMETHOD(Commit)() override;
+
+    // IZRPBPluginInfo
+    STDMETHOD(GetPluginClsid)(GUID *plugin) override;
+    STDMETHOD(GetPluginClsidStr)(BSTR *plugin) override;
+    STDMETHOD(GetCategory)(GUID *category) override;
+    STDMETHOD(GetCategoryStr)(BSTR *category) override;
+    STDMETHOD(GetProduct)(BSTR *product) override;
+    STDMETHOD(GetVersion)(BSTR *version) override;
+    STDMETHOD(GetCopyright)(BSTR *copyright) override;
+    STDMETHOD(GetCompany)(BSTR *company) override;
+    STDMETHOD(GetProperties)(IZRStringMap **table) override;
+    STDMETHOD(GetDescriptions)(IZRStringMap **table) override;
+    STDMETHOD(GetVisibleNames)(IZRStringMap **table) override;
+    STDMETHOD(GetVisibleName)(BSTR key, BSTR *name) override;
+    STDMETHOD(GetDescription)(BSTR key, BSTR *description) override;
+    STDMETHOD(GetInterfaces)(IZRStringList **interfaces) override;
+    STDMETHOD(GetSortOrder)(LONG *order) override;
+
+private:
+    // The frame of every write: refused on a read-only object, then the body at the boundary.
+    template <class Body>
+    HRESULT Write(Body &&body) noexcept;
+    HRESULT SetText(kit::BString &field, BSTR text) noexcept;
+    HRESULT SetKeyedText(CZRPBTextTable &table, BSTR key, BSTR text) noexcept;
+    HRESULT GetText(const kit::BString &field, BSTR *out) noexcept;
+    HRESULT GetGuidText(const GUID &guid, BSTR *out) noexcept;
+    HRESULT GetTable(const CZRPBTextTable &table, IZRStringMap **out) noexcept;
+    HRESULT GetKeyedText(const CZRPBTextTable &table, BSTR key, BSTR *out) noexcept;
+    HRESULT WriteDescription(CXmlRegistry &key);
+
+    GUID m_plugin = GUID_NULL;
+    GUID m_category = GUID_NULL;
+    kit::BString m_company;
+    kit::BString m_product;
+    kit::BString m_copyright;
+    kit::BString m_version;
+    CZRPBTextTable m_visibleNames;
+    CZRPBTextTable m_descriptions;
+    CZRPBGuidSet m_interfaces;
+    CZRPBTextTable m_properties;
+    // What the next commit deletes from the catalogue: the object no longer holds these, so
+    // merging alone would leave them stored.
+    std::set<kit::WString> m_removedProperties;
+    bool m_interfacesCleared = false;
+    bool m_readOnly = false;
+};

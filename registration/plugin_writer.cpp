@@ -1,0 +1,203 @@
+// The writing face of the description object and its commit.
+#include "registration/plugin_registration.h"
+
+#include "errors/com_boundary.h"
+#include "kit/task_memory.h"
+#include "registration/plugin_key.h"
+#include "registration/plugin_layout.h"
+#include "registration/text_argument.h"
+
+#include <vector>
+
+template <class Body>
+HRESULT CZRPBPluginRegistration::Write(Body &&body) noexcept
+{
+    return ComBoundary([&]() -> HRESULT {
+        ObjectLock lock(this);
+        if (m_readOnly) return E_UNEXPECTED;
+        return body();
+    });
+}
+
+HRESULT CZRPBPluginRegistration::SetText(kit::BString &field, BSTR text) noexcept
+{
+    return Write([&]() -> HRESULT {
+        if (!text) return E_INVALIDARG;
+        // The old text goes first: a copy that fails for lack of memory leaves the field null,
+        // which commits as an empty text.
+        field.Reset();
+        field = kit::BString(static_cast<const OLECHAR *>(text));
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CZRPBPluginRegistration::SetCompany(BSTR company) { return SetText(m_company, company); }
+STDMETHODIMP CZRPBPluginRegistration::SetProduct(BSTR product) { return SetText(m_product, product); }
+STDMETHODIMP CZRPBPluginRegistration::SetCopyright(BSTR copyright) { return SetText(m_copyright, copyright); }
+STDMETHODIMP CZRPBPluginRegistration::SetVersion(BSTR version) { return SetText(m_version, version); }
+
+HRESULT CZRPBPluginRegistration::SetKeyedText(CZRPBTextTable &table, BSTR key, BSTR text) noexcept
+{
+    return Write([&]() -> HRESULT {
+        if (!key || !text) return E_INVALIDARG;
+        // The system's upper-casing, so that letters beyond ASCII are stored in the one form a
+        // later lookup can match (the table itself folds only ASCII).
+        kit::WString upper = TextUpToNul(key);
+        if (!upper.empty()) CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+        table.Set(upper.c_str(), text);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CZRPBPluginRegistration::SetVisibleName(BSTR key, BSTR name)
+{
+    return SetKeyedText(m_visibleNames, key, name);
+}
+
+STDMETHODIMP CZRPBPluginRegistration::SetDescription(BSTR key, BSTR description)
+{
+    return SetKeyedText(m_descriptions, key, description);
+}
+
+STDMETHODIMP CZRPBPluginRegistration::AddInterface(REFIID iid)
+{
+    return Write([&]() -> HRESULT {
+        m_interfaces.insert(iid);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CZRPBPluginRegistration::AddInterfaceStr(BSTR iid)
+{
+    return Write([&]() -> HRESULT {
+        if (!iid) return E_INVALIDARG;
+        GUID parsed;
+        ZRPB_RETURN_IF_FAILED(CLSIDFromString(iid, &parsed));
+        return static_cast<IZRPBPluginRegistration *>(this)->AddInterface(parsed);
+    });
+}
+
+STDMETHODIMP CZRPBPluginRegistration::ClearInterfaces()
+{
+    return Write([&]() -> HRESULT {
+        m_interfaces.clear();
+        m_interfacesCleared = true;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CZRPBPluginRegistration::SetProperty(BSTR name, BSTR value)
+{
+    return Write([&]() -> HRESULT {
+        if (!name || !value) return E_INVALIDARG;
+        m_properties.Set(name, value);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CZRPBPluginRegistration::RemoveProperty(BSTR name)
+{
+    return Write([&]() -> HRESULT {
+        if (!name) return E_INVALIDARG;
+        m_properties.Remove(name);
+        // The catalogue compares value names exactly, so the commit deletes exactly this name.
+        m_removedProperties.insert(TextUpToNul(name));
+        return S_OK;
+    });
+}
+
+namespace {
+
+const WCHAR EmptyText[] = OLESTR("");
+
+const WCHAR *TextOrEmpty(const kit::BString &field) noexcept { return field.IsNull() ? EmptyText : field.Get(); }
+
+HRESULT OpenSubKey(CXmlRegistry &key, const WCHAR *name, CXmlRegistry &sub)
+{
+    ZRPB_RETURN_IF_FAILED(key.CreateKey(name, sub));
+    return sub.EnsureKey();
+}
+
+HRESULT WriteEntries(CXmlRegistry &sub, const CZRPBTextTable &table)
+{
+    for (const auto &[name, text] : table.Items()) ZRPB_RETURN_IF_FAILED(sub.SetValue(name.c_str(), text.c_str()));
+    return S_OK;
+}
+
+HRESULT WriteTable(CXmlRegistry &key, const WCHAR *name, const CZRPBTextTable &table)
+{
+    CXmlRegistry sub;
+    ZRPB_RETURN_IF_FAILED(OpenSubKey(key, name, sub));
+    return WriteEntries(sub, table);
+}
+
+HRESULT DeleteAllValues(CXmlRegistry &sub)
+{
+    std::vector<kit::WString> names;
+    sub.EnumValueNames(names);
+    for (const kit::WString &name : names) sub.DeleteValue(name.c_str());
+    return S_OK;
+}
+
+} // namespace
+
+// Merges the description into the catalogue copy below key: what the copy holds and the
+// object does not is kept, except the removed properties and, after ClearInterfaces, the
+// stored interfaces.
+HRESULT CZRPBPluginRegistration::WriteDescription(CXmlRegistry &key)
+{
+    ZRPB_RETURN_IF_FAILED(key.EnsureKey());
+    const struct {
+        const WCHAR *name;
+        const kit::BString &field;
+    } texts[] = {
+        {layout::Company, m_company},
+        {layout::Product, m_product},
+        {layout::Copyright, m_copyright},
+        {layout::Version, m_version},
+    };
+    for (const auto &text : texts) ZRPB_RETURN_IF_FAILED(key.SetValue(text.name, TextOrEmpty(text.field)));
+
+    ZRPB_RETURN_IF_FAILED(WriteTable(key, layout::VisibleNames, m_visibleNames));
+    ZRPB_RETURN_IF_FAILED(WriteTable(key, layout::Descriptions, m_descriptions));
+
+    {
+        CXmlRegistry properties;
+        ZRPB_RETURN_IF_FAILED(OpenSubKey(key, layout::Properties, properties));
+        // Deleting before writing: a property removed and then set again ends up stored.
+        for (const kit::WString &name : m_removedProperties) properties.DeleteValue(name.c_str());
+        ZRPB_RETURN_IF_FAILED(WriteEntries(properties, m_properties));
+    }
+
+    CXmlRegistry interfaces;
+    ZRPB_RETURN_IF_FAILED(OpenSubKey(key, layout::Interfaces, interfaces));
+    if (m_interfacesCleared) ZRPB_RETURN_IF_FAILED(DeleteAllValues(interfaces));
+    for (const GUID &iid : m_interfaces) {
+        kit::TaskMemory<OLECHAR> text;
+        if (FAILED(StringFromCLSID(iid, &text))) continue;
+        ZRPB_RETURN_IF_FAILED(interfaces.SetValue(text.Get(), EmptyText));
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CZRPBPluginRegistration::Commit()
+{
+    return Write([&]() -> HRESULT {
+        HRESULT hr;
+        {
+            CXmlRegistry key;
+            ZRPB_RETURN_IF_FAILED(OpenPluginKey(m_plugin, m_category, KEY_ALL_ACCESS, key));
+            ZRPB_RETURN_IF_FAILED(WriteDescription(key));
+            // Written now rather than when the last handle goes, so that a file that could not
+            // be written is reported instead of lost.
+            hr = key.Save();
+        }
+        // The pending deletions are done only once they are in the file; after a failed write
+        // the next commit carries them out again.
+        if (SUCCEEDED(hr)) {
+            m_removedProperties.clear();
+            m_interfacesCleared = false;
+        }
+        return hr;
+    });
+}

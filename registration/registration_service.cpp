@@ -1,0 +1,182 @@
+#include "registration/registration_service.h"
+
+#include "errors/com_boundary.h"
+#include "kit/bstr.h"
+#include "registration/installation_runner.h"
+#include "registration/plugin_info_enumerator.h"
+#include "registration/plugin_key.h"
+#include "registration/plugin_objects.h"
+#include "registration/sub_keys.h"
+#include "registration/text_argument.h"
+
+#include <initializer_list>
+
+kit::InterfaceTable CZRPBRegistration::InterfaceTable() noexcept
+{
+    static const kit::InterfaceEntry entries[] = {
+        kit::Serve<CZRPBRegistration, IZRPBRegistration>(IID_IZRPBRegistration),
+        kit::Serve<CZRPBRegistration, IZRPBRegistration>(IID_IDispatch),
+        kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelper),
+        kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelperEx),
+    };
+    return entries;
+}
+
+namespace {
+
+struct GuidArgument {
+    BSTR text;
+    GUID *guid;
+};
+
+bool AnyMissing(std::initializer_list<GuidArgument> arguments) noexcept
+{
+    for (const GuidArgument &argument : arguments)
+        if (IsMissingText(argument.text)) return true;
+    return false;
+}
+
+// In argument order; the first failure is the conversion's own code.
+HRESULT ConvertAll(std::initializer_list<GuidArgument> arguments) noexcept
+{
+    for (const GuidArgument &argument : arguments) ZRPB_RETURN_IF_FAILED(CLSIDFromString(argument.text, argument.guid));
+    return S_OK;
+}
+
+// The checks of the text forms, in their order: a missing text is remembered, a null out
+// pointer wins over it, the out pointer is nulled, and only then are the texts converted.
+template <class Out>
+HRESULT ReadGuidArguments(std::initializer_list<GuidArgument> arguments, Out **out) noexcept
+{
+    const bool missing = AnyMissing(arguments);
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (missing) return E_INVALIDARG;
+    return ConvertAll(arguments);
+}
+
+template <class Out>
+HRESULT NullOut(Out **out) noexcept
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return S_OK;
+}
+
+} // namespace
+
+STDMETHODIMP CZRPBRegistration::CreatePluginRegistration(REFCLSID plugin, REFGUID category,
+                                                         IZRPBPluginRegistration **registration)
+{
+    ObjectLock lock(this);
+    ZRPB_RETURN_IF_FAILED(NullOut(registration));
+    return ComBoundary([&]() -> HRESULT {
+        kit::ComPtr<CZRPBPluginObject> object;
+        ZRPB_RETURN_IF_FAILED(OpenPluginObject(plugin, category, false, object));
+        return object->QueryInterface(IID_IZRPBPluginRegistration, reinterpret_cast<void **>(registration));
+    });
+}
+
+STDMETHODIMP CZRPBRegistration::CreatePluginRegistrationStr(BSTR plugin, BSTR category,
+                                                            IZRPBPluginRegistration **registration)
+{
+    ObjectLock lock(this);
+    GUID pluginId, categoryId;
+    ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{plugin, &pluginId}, {category, &categoryId}}, registration));
+    return Self()->CreatePluginRegistration(pluginId, categoryId, registration);
+}
+
+STDMETHODIMP CZRPBRegistration::RemovePluginRegistration(REFCLSID plugin, REFGUID category)
+{
+    ObjectLock lock(this);
+    return ComBoundary([&]() -> HRESULT {
+        WCHAR pluginText[GuidTextBuffer];
+        if (StringFromGUID2(plugin, pluginText, GuidTextBuffer) == 0) return E_FAIL;
+        // A category without a key gets an empty one, which is written with the rest.
+        CXmlRegistry categoryKey;
+        ZRPB_RETURN_IF_FAILED(OpenPluginKey(GUID_NULL, category, KEY_WRITE, categoryKey));
+        const HRESULT removed = categoryKey.DeleteSubKey(pluginText);
+        // Written before the lock is left, and a file that could not be written is reported.
+        ZRPB_RETURN_IF_FAILED(categoryKey.Save());
+        return removed;
+    });
+}
+
+STDMETHODIMP CZRPBRegistration::RemovePluginRegistrationStr(BSTR plugin, BSTR category)
+{
+    ObjectLock lock(this);
+    if (IsMissingText(plugin) || IsMissingText(category)) return E_INVALIDARG;
+    GUID pluginId, categoryId;
+    ZRPB_RETURN_IF_FAILED(ConvertAll({{plugin, &pluginId}, {category, &categoryId}}));
+    return Self()->RemovePluginRegistration(pluginId, categoryId);
+}
+
+STDMETHODIMP CZRPBRegistration::GetPluginInfo(REFGUID, IZRPBPluginInfo **info)
+{
+    ObjectLock lock(this);
+    ZRPB_RETURN_IF_FAILED(NullOut(info));
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CZRPBRegistration::GetPluginInfoStr(BSTR plugin, IZRPBPluginInfo **info)
+{
+    ObjectLock lock(this);
+    GUID pluginId;
+    ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{plugin, &pluginId}}, info));
+    return Self()->GetPluginInfo(pluginId, info);
+}
+
+STDMETHODIMP CZRPBRegistration::Reserved() { return E_NOTIMPL; }
+
+STDMETHODIMP CZRPBRegistration::EnumeratePlugins(REFGUID category, IZRPBPluginInfoEnumerator **enumerator)
+{
+    ObjectLock lock(this);
+    ZRPB_RETURN_IF_FAILED(NullOut(enumerator));
+    return ComBoundary([&]() -> HRESULT {
+        WCHAR text[GuidTextBuffer];
+        if (StringFromGUID2(category, text, GuidTextBuffer) == 0) return E_FAIL;
+        // A real BSTR, so that the text form may treat its argument as the BSTR it is declared.
+        const kit::BString categoryText(static_cast<const OLECHAR *>(text));
+        return Self()->EnumeratePluginsStr(categoryText.Get(), enumerator);
+    });
+}
+
+STDMETHODIMP CZRPBRegistration::EnumeratePluginsStr(BSTR category, IZRPBPluginInfoEnumerator **enumerator)
+{
+    ObjectLock lock(this);
+    GUID categoryId;
+    ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{category, &categoryId}}, enumerator));
+    return ComBoundary([&]() -> HRESULT {
+        CComObject<CZRPBPluginInfoEnumerator> *created = nullptr;
+        ZRPB_RETURN_IF_FAILED(CComObject<CZRPBPluginInfoEnumerator>::CreateInstance(&created));
+        const kit::ComPtr<CComObject<CZRPBPluginInfoEnumerator>> list(created);
+
+        // Read-only: nothing this opening creates in the copy is ever written. A category
+        // without a key lists nothing.
+        CXmlRegistry categoryKey;
+        OpenPluginKey(GUID_NULL, categoryId, KEY_READ, categoryKey);
+        // Entries that are not plugin keys, or that cannot be loaded, are left out unreported.
+        for (SubKey &subKey : ListSubKeys(categoryKey)) {
+            GUID plugin;
+            if (FAILED(CLSIDFromString(subKey.name.c_str(), &plugin))) continue;
+            kit::ComPtr<CZRPBPluginObject> object;
+            if (FAILED(OpenPluginObjectFromKey(plugin, categoryId, true, subKey.key, object))) continue;
+            list->InsertSorted(object.Get());
+        }
+        return list->QueryInterface(IID_IZRPBPluginInfoEnumerator, reinterpret_cast<void **>(enumerator));
+    });
+}
+
+STDMETHODIMP CZRPBRegistration::InstallPlugins(BSTR folder, BSTR extension, VARIANT_BOOL recurse)
+{
+    return static_cast<IZRPBInstallationHelperEx *>(this)->InstallPluginsEx(folder, extension, recurse, 0);
+}
+
+STDMETHODIMP CZRPBRegistration::InstallPluginsEx(BSTR folder, BSTR extension, VARIANT_BOOL recurse, LONG traceFlags)
+{
+    // Held for the whole installation, foreign modules' DllInstall included.
+    ObjectLock lock(this);
+    const PluginInstallationRunner runner = GetPluginInstallationRunner();
+    if (!runner) return E_NOTIMPL;
+    return ComBoundary([&]() -> HRESULT { return runner(folder, extension, recurse, traceFlags); });
+}

@@ -1,0 +1,44 @@
+// CZRPBRegistration: the service clients create (coclass ZRPBRegistration). It opens plugin
+// descriptions for writing, removes them, lists the plugins of a category, and runs bulk
+// installations. It keeps nothing between calls: each call opens the catalogue anew, and
+// holds the object's lock from start to end, so the calls on one object are serialised
+// (and a write they cause happens inside the lock).
+#pragma once
+
+#include "kit/co_class.h"
+#include "kit/dispatch_impl.h"
+#include "kit/interface_map.h"
+#include "kit/object_root.h"
+#include "kit/thread_model.h"
+
+#include <ZRPluginBase.h>
+
+class CZRPBRegistration
+    : public CComObjectRootEx<CComMultiThreadModel>,
+      public CComCoClass<CZRPBRegistration, &CLSID_ZRPBRegistration>,
+      public IDispatchImpl<IZRPBRegistration, &IID_IZRPBRegistration, &LIBID_ZRPluginBaseLib, 1, 0>,
+      public IZRPBInstallationHelperEx {
+public:
+    static kit::InterfaceTable InterfaceTable() noexcept;
+
+    // IZRPBRegistration
+    STDMETHOD(CreatePluginRegistration)(REFCLSID plugin, REFGUID category,
+                                        IZRPBPluginRegistration **registration) override;
+    STDMETHOD(CreatePluginRegistrationStr)(BSTR plugin, BSTR category,
+                                           IZRPBPluginRegistration **registration) override;
+    STDMETHOD(RemovePluginRegistration)(REFCLSID plugin, REFGUID category) override;
+    STDMETHOD(RemovePluginRegistrationStr)(BSTR plugin, BSTR category) override;
+    STDMETHOD(GetPluginInfo)(REFGUID plugin, IZRPBPluginInfo **info) override;
+    STDMETHOD(GetPluginInfoStr)(BSTR plugin, IZRPBPluginInfo **info) override;
+    STDMETHOD(Reserved)() override;
+    STDMETHOD(EnumeratePlugins)(REFGUID category, IZRPBPluginInfoEnumerator **enumerator) override;
+    STDMETHOD(EnumeratePluginsStr)(BSTR category, IZRPBPluginInfoEnumerator **enumerator) override;
+
+    // IZRPBInstallationHelper, IZRPBInstallationHelperEx
+    STDMETHOD(InstallPlugins)(BSTR folder, BSTR extension, VARIANT_BOOL recurse) override;
+    STDMETHOD(InstallPluginsEx)(BSTR folder, BSTR extension, VARIANT_BOOL recurse, LONG traceFlags) override;
+
+private:
+    // The service's own face, through which the text forms call the plain ones.
+    IZRPBRegistration *Self() noexcept { return this; }
+};
