@@ -36,3 +36,13 @@ function(zrpb_idl name)
     set(${name}_DLLDATA ${out}/${name}_dlldata.c PARENT_SCOPE)
   endif()
 endfunction()
+
+# Compile settings of widl's -Oif proxy and dlldata.c inside a module whose own entry points
+# call the Prx-prefixed ones. The generated code's own casts are not ours to fix, so their
+# warnings are off for these files only.
+set(ZRPB_PROXY_PRELUDE "${CMAKE_SOURCE_DIR}/kit/proxy_prelude_win32.h")
+function(zrpb_proxy_sources)
+  set_source_files_properties(${ARGN} PROPERTIES
+    COMPILE_DEFINITIONS "REGISTER_PROXY_DLL;PROXY_DELEGATION;ENTRY_PREFIX=Prx"
+    COMPILE_OPTIONS "-include;${ZRPB_PROXY_PRELUDE};-Wno-unused-parameter;-Wno-unused-variable;-Wno-cast-function-type")
+endfunction()

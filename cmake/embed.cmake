@@ -1,0 +1,25 @@
+# zrpb_embed_scripts(<output.cpp> <id> <file> [<id> <file>]...): on posix, where modules have
+# no resources, the registry scripts are compiled in as a table of (id, bytes), byte for byte
+# as the win32 build's REGISTRY resources hold them. The table is `kit::EmbeddedScript
+# g_embeddedScripts[]` with `g_embeddedScriptCount` entries.
+function(zrpb_embed_scripts output)
+  set(body "// Generated from the registry scripts; do not edit.\n#include \"kit/embedded_scripts.h\"\n\n")
+  set(rows "")
+  set(index 0)
+  set(args ${ARGN})
+  list(LENGTH args count)
+  while(index LESS count)
+    list(GET args ${index} id)
+    math(EXPR next "${index} + 1")
+    list(GET args ${next} file)
+    file(READ ${file} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND body "static const unsigned char script_${id}[] = {${bytes}};\n")
+    string(APPEND rows "    {${id}, reinterpret_cast<const char *>(script_${id}), sizeof script_${id}},\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    math(EXPR index "${index} + 2")
+  endwhile()
+  string(APPEND body "\nextern const kit::EmbeddedScript g_embeddedScripts[] = {\n${rows}};\n")
+  string(APPEND body "extern const size_t g_embeddedScriptCount = sizeof g_embeddedScripts / sizeof g_embeddedScripts[0];\n")
+  file(CONFIGURE OUTPUT ${output} CONTENT "${body}" @ONLY)
+endfunction()

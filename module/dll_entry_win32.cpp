@@ -1,0 +1,10 @@
+#include "module/plugin_base_module.h"
+#include "module/proxy_stub.h"
+
+// The proxy/stub part sees every notification first (it records the module instance at
+// attach); a module whose kit parts failed to initialise then refuses to load.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    if (!PrxDllMain(instance, reason, reserved)) return FALSE;
+    return _AtlModule.DllMain(instance, reason, reserved);
+}

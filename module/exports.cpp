@@ -1,0 +1,21 @@
+// The module's four exports. The proxy/stub part answers first for its own class objects
+// and its own hold on the module.
+#include "module/plugin_base_module.h"
+#include "module/proxy_stub.h"
+
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
+{
+    if (PrxDllGetClassObject(rclsid, riid, ppv) == S_OK) return S_OK;
+    return _AtlModule.DllGetClassObject(rclsid, riid, ppv);
+}
+
+STDAPI DllCanUnloadNow()
+{
+    HRESULT hr = PrxDllCanUnloadNow();
+    if (hr != S_OK) return hr;
+    return _AtlModule.DllCanUnloadNow();
+}
+
+STDAPI DllRegisterServer() { return _AtlModule.RegisterServer(); }
+
+STDAPI DllUnregisterServer() { return _AtlModule.UnregisterServer(); }

@@ -1,0 +1,27 @@
+// The module's process-wide objects. The module object comes first; the start-up object
+// after it hands the service its bulk installation, and at unload drops the catalogue cache
+// without writing it.
+#include "install/plugin_installation.h"
+#include "module/plugin_base_module.h"
+#include "registration/installation_runner.h"
+#include "store/registry_store.h"
+
+CZRPluginBaseModule _AtlModule;
+
+namespace {
+
+class ModuleStartup {
+public:
+    ModuleStartup() noexcept { SetPluginInstallationRunner(&install::RunPluginInstallation); }
+    ModuleStartup(const ModuleStartup &) = delete;
+    ModuleStartup &operator=(const ModuleStartup &) = delete;
+    ~ModuleStartup()
+    {
+        SetPluginInstallationRunner(nullptr);
+        ReleaseRegistryCache();
+    }
+};
+
+ModuleStartup g_startup;
+
+} // namespace

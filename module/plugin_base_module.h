@@ -1,0 +1,29 @@
+// CZRPluginBaseModule: the module object of ZRPluginBase. It names the type library and the
+// AppID, holds the class table with its one class, and carries out self-registration.
+#pragma once
+
+#include "kit/dll_module.h"
+
+#include <ZRPluginBase.h>
+
+class CZRPluginBaseModule : public CAtlDllModuleT<CZRPluginBaseModule> {
+public:
+    // The registry scripts, as REGISTRY resources (posix: compiled in).
+    static constexpr UINT kAppIdScript = 101;
+    static constexpr UINT kClassScript = 102;
+
+    static const GUID &GetLibId() noexcept { return LIBID_ZRPluginBaseLib; }
+    static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap() noexcept;
+
+    // "APPID": the module's AppID text, for every script.
+    HRESULT AddCommonRGSReplacements(CRegObject &registrar) override;
+
+    HRESULT RegisterServer() noexcept;
+    HRESULT UnregisterServer() noexcept;
+
+private:
+    HRESULT RunScript(UINT scriptId, bool registering) noexcept;
+    HRESULT RunClassScripts(bool registering) noexcept;
+};
+
+extern CZRPluginBaseModule _AtlModule;
