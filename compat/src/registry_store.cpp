@@ -44,6 +44,11 @@ public:
     FileLock(const std::string &path, int mode)
     {
         m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno == ENOENT) {
+            // The folder is made on first use only, rather than looked at on every call.
+            EnsureParentDirectory(path);
+            m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        }
         if (m_fd < 0) return;
         while (::flock(m_fd, mode) != 0) {
             if (errno != EINTR) {
@@ -143,7 +148,6 @@ LSTATUS Store::Read(const ReadOp &op)
     std::lock_guard<std::mutex> guard(m_mutex);
     std::string path = RegistryFilePath();
     if (path.empty()) return ERROR_CANTOPEN;
-    EnsureParentDirectory(path);
     // Files are only ever replaced whole, so a reader that cannot take the lock (a folder it
     // may not write to) still reads a consistent file.
     FileLock lock(path + ".lock", LOCK_SH);
@@ -156,7 +160,6 @@ LSTATUS Store::Write(const WriteOp &op)
     std::lock_guard<std::mutex> guard(m_mutex);
     std::string path = RegistryFilePath();
     if (path.empty()) return ERROR_CANTOPEN;
-    EnsureParentDirectory(path);
     FileLock lock(path + ".lock", LOCK_EX);
     if (!lock.Held()) return ERROR_CANTWRITE;
     if (LSTATUS status = Refresh(path)) return status;

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -480,6 +482,29 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
     }
     EXPECT_EQ(static_cast<size_t>(kWriters * kValuesEach), ValueNames(key).size());
+}
+
+TEST_F(RegistryTest, ThreadsShareHandlesAndTheStore)
+{
+    constexpr int kThreads = 4, kValuesEach = 40;
+    ScopedKey key;
+    ASSERT_EQ(ERROR_SUCCESS, Create(u"threads", key));
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kValuesEach; ++i) {
+                std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
+                failures += SetString(key, Text(name.begin(), name.end()).c_str(), u"x") != ERROR_SUCCESS;
+                HKEY own = nullptr;
+                failures += RegOpenKeyExW(key, nullptr, 0, KEY_READ, &own) != ERROR_SUCCESS;
+                failures += RegCloseKey(own) != ERROR_SUCCESS;
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(static_cast<size_t>(kThreads * kValuesEach), ValueNames(key).size());
 }
 
 TEST_F(RegistryTest, FileLocationFollowsTheEnvironment)
