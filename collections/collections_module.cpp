@@ -1,0 +1,112 @@
+#include "collections/collections_module.h"
+
+#include "collections/method_boundary.h"
+#include "collections/module_platform.h"
+#include "collections/registry_script_ids.h"
+#include "collections/string_list.h"
+#include "collections/string_map.h"
+#include "collections/thread_locale_scope.h"
+#include "kit/registrar.h"
+
+#include <vector>
+
+namespace collections {
+
+namespace {
+
+CZRCollectionsModule theModule;
+
+// The module's own file, however long its path is.
+kit::WString ModulePath()
+{
+    HMODULE module = AtlBaseModule().GetModuleInstance();
+    // Without its instance the module would register the host program's path instead.
+    if (!module) AtlThrow(E_UNEXPECTED);
+    std::vector<WCHAR> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) AtlThrowLastWin32();
+        if (length < buffer.size()) return kit::WString(buffer.data(), length);
+        // A full buffer means the path was cut.
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Quotes delimit texts in a script, so a quote inside one is written twice.
+kit::WString QuotedForScript(const kit::WString &text)
+{
+    kit::WString quoted;
+    quoted.reserve(text.size());
+    for (WCHAR unit : text) {
+        quoted += unit;
+        if (unit == WCHAR('\'')) quoted += unit;
+    }
+    return quoted;
+}
+
+HRESULT RunScript(UINT id, const kit::WString &modulePath, bool registering)
+{
+    kit::WString script = platform::RegistryScriptText(id);
+    kit::WString path = QuotedForScript(modulePath);
+    CRegObject registrar;
+    COLLECTIONS_RETURN_IF_FAILED(Module().AddCommonRGSReplacements(registrar));
+    COLLECTIONS_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module"), path.c_str()));
+    COLLECTIONS_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module_Raw"), path.c_str()));
+    return registering ? registrar.StringRegister(script.c_str()) : registrar.StringUnregister(script.c_str());
+}
+
+HRESULT RunClassScripts(const kit::WString &modulePath, bool registering)
+{
+    for (const _ATL_OBJMAP_ENTRY &entry : CZRCollectionsModule::GetObjectMap())
+        COLLECTIONS_RETURN_IF_FAILED(RunScript(entry.nRegistryScriptId, modulePath, registering));
+    return S_OK;
+}
+
+} // namespace
+
+CZRCollectionsModule &Module() noexcept { return theModule; }
+
+std::span<_ATL_OBJMAP_ENTRY> CZRCollectionsModule::GetObjectMap() noexcept
+{
+    static _ATL_OBJMAP_ENTRY entries[] = {
+        kit::ClassEntry<CZRStringMap>(IDR_ZRSTRINGMAP),
+        kit::ClassEntry<CZRStringList>(IDR_ZRSTRINGLIST),
+    };
+    return entries;
+}
+
+HRESULT CZRCollectionsModule::GetClassObject(REFCLSID clsid, REFIID iid, void **object) noexcept
+{
+    if (platform::ProxyStubGetClassObject(clsid, iid, object) == S_OK) return S_OK;
+    return DllGetClassObject(clsid, iid, object);
+}
+
+HRESULT CZRCollectionsModule::CanUnloadNow() noexcept
+{
+    HRESULT hr = platform::ProxyStubCanUnloadNow();
+    return hr == S_OK ? DllCanUnloadNow() : hr;
+}
+
+HRESULT CZRCollectionsModule::RegisterServer() noexcept
+{
+    return MethodBoundary([]() -> HRESULT {
+        ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
+        kit::WString path = ModulePath();
+        COLLECTIONS_RETURN_IF_FAILED(RunClassScripts(path, true));
+        COLLECTIONS_RETURN_IF_FAILED(platform::RegisterTypeLibrary(path));
+        return platform::RegisterProxyStub();
+    });
+}
+
+HRESULT CZRCollectionsModule::UnregisterServer() noexcept
+{
+    return MethodBoundary([]() -> HRESULT {
+        ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
+        kit::WString path = ModulePath();
+        COLLECTIONS_RETURN_IF_FAILED(platform::UnregisterProxyStub());
+        COLLECTIONS_RETURN_IF_FAILED(platform::UnregisterTypeLibrary());
+        return RunClassScripts(path, false);
+    });
+}
+
+} // namespace collections

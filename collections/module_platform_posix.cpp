@@ -1,0 +1,49 @@
+// The posix platform has no marshalling between apartments and no type libraries, so those
+// parts are empty; the registry scripts are compiled in (registry_scripts.cpp, generated from
+// the .rgs files that the win32 build carries as resources).
+#include "collections/module_platform.h"
+
+#include "collections/registry_scripts.h"
+#include "kit/atl_exception.h"
+#include "kit/base_module.h"
+
+namespace collections::platform {
+
+namespace {
+
+// There is no DLL entry point here to hand the kit its module instance; the module finds its
+// own handle from one of its addresses when it is loaded.
+HMODULE ThisModule() noexcept
+{
+    static const char anchor = 0;
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&anchor), &module);
+    return module;
+}
+
+const bool instanceRecorded = (AtlBaseModule().SetModuleInstance(ThisModule()), true);
+
+} // namespace
+
+HRESULT ProxyStubGetClassObject(REFCLSID, REFIID, void **object) noexcept
+{
+    if (object) *object = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT ProxyStubCanUnloadNow() noexcept { return S_OK; }
+HRESULT RegisterProxyStub() noexcept { return S_OK; }
+HRESULT UnregisterProxyStub() noexcept { return S_OK; }
+
+HRESULT RegisterTypeLibrary(const kit::WString &) noexcept { return S_OK; }
+HRESULT UnregisterTypeLibrary() noexcept { return S_OK; }
+
+kit::WString RegistryScriptText(UINT id)
+{
+    for (const RegistryScript &script : kRegistryScripts)
+        if (script.id == id) return script.text;
+    AtlThrow(HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND));
+}
+
+} // namespace collections::platform

@@ -1,0 +1,66 @@
+// The win32 module carries widl's -Oif proxies and stubs for its interfaces (proxy_stub.c and
+// the generated dlldata, whose entry points are prefixed Prx), its type library as resource
+// TYPELIB 1, and its registry scripts as REGISTRY resources.
+#include "collections/module_platform.h"
+
+#include "collections/collections_module.h"
+#include "kit/atl_exception.h"
+#include "kit/base_module.h"
+#include "kit/com_ptr.h"
+#include "kit/text_conversion.h"
+
+#include <ZRCollections.h>
+
+extern "C" {
+BOOL WINAPI PrxDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+HRESULT WINAPI PrxDllGetClassObject(REFCLSID clsid, REFIID iid, void **object);
+HRESULT WINAPI PrxDllCanUnloadNow();
+HRESULT WINAPI PrxDllRegisterServer();
+HRESULT WINAPI PrxDllUnregisterServer();
+}
+
+// The proxy/stub part records the instance it registers from, and sees every notification.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    PrxDllMain(instance, reason, reserved);
+    return collections::Module().DllMain(instance, reason, reserved);
+}
+
+namespace collections::platform {
+
+HRESULT ProxyStubGetClassObject(REFCLSID clsid, REFIID iid, void **object) noexcept
+{
+    return PrxDllGetClassObject(clsid, iid, object);
+}
+
+HRESULT ProxyStubCanUnloadNow() noexcept { return PrxDllCanUnloadNow(); }
+HRESULT RegisterProxyStub() noexcept { return PrxDllRegisterServer(); }
+HRESULT UnregisterProxyStub() noexcept { return PrxDllUnregisterServer(); }
+
+HRESULT RegisterTypeLibrary(const kit::WString &modulePath) noexcept
+{
+    kit::ComPtr<ITypeLib> library;
+    return LoadTypeLibEx(modulePath.c_str(), REGKIND_REGISTER, &library);
+}
+
+HRESULT UnregisterTypeLibrary() noexcept
+{
+    HRESULT hr = UnRegisterTypeLib(LIBID_ZRCollectionsLib, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
+    // Unregistering twice is not a failure.
+    return hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED ? S_OK : hr;
+}
+
+kit::WString RegistryScriptText(UINT id)
+{
+    HMODULE module = AtlBaseModule().GetResourceInstance();
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), L"REGISTRY");
+    if (!resource) AtlThrowLastWin32();
+    HGLOBAL loaded = LoadResource(module, resource);
+    DWORD size = SizeofResource(module, resource);
+    const void *bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) AtlThrowLastWin32();
+    // The scripts are 8-bit text in the system's code page, as resource compilers store them.
+    return kit::FromMultiByte(static_cast<const char *>(bytes), size, CP_ACP);
+}
+
+} // namespace collections::platform

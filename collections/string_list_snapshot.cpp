@@ -1,0 +1,36 @@
+#include "collections/string_list_snapshot.h"
+
+#include "collections/method_boundary.h"
+#include "kit/com_ptr.h"
+
+namespace collections {
+
+kit::InterfaceTable CZRStringListSnapshot::InterfaceTable() noexcept
+{
+    static const kit::InterfaceEntry entries[] = {
+        kit::Serve<CZRStringListSnapshot, IZRStringList>(IID_IZRStringList),
+    };
+    return entries;
+}
+
+HRESULT CZRStringListSnapshot::Create(const TextItems &items, IZRStringList **list)
+{
+    *list = nullptr;
+    CComObject<CZRStringListSnapshot> *created = nullptr;
+    HRESULT hr = CComObject<CZRStringListSnapshot>::CreateInstance(&created);
+    if (FAILED(hr)) return hr;
+    // Held from here on, so a failed copy destroys the half-filled snapshot.
+    kit::ComPtr<CComObject<CZRStringListSnapshot>> holder(created);
+    created->m_items = items;
+    *list = holder.Detach();
+    return S_OK;
+}
+
+STDMETHODIMP CZRStringListSnapshot::GetCount(LONG *count) { return CountOut(m_items.size(), count); }
+
+STDMETHODIMP CZRStringListSnapshot::GetItem(LONG index, BSTR *item)
+{
+    return MethodBoundary([&] { return ItemOut(m_items, index, item); });
+}
+
+} // namespace collections

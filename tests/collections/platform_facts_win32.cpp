@@ -1,0 +1,4 @@
+#include "platform_facts.h"
+
+const bool kStaClientsUseProxies = true;
+const bool kTypeLibrariesExist = true;
