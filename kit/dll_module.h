@@ -9,6 +9,9 @@
 //         static _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CZRPBRegistration>(102)};
 //         return entries;
 //     }
+//
+// A module that registers itself supplies UpdateRegistryFromScript(id, registering), which runs
+// one registry script of the module; RegisterServer then runs those of the class table.
 #pragma once
 
 #include "kit/atl_module.h"
@@ -53,6 +56,22 @@ public:
         if (CAtlBaseModule::m_bInitFailed) return FALSE;
         AtlBaseModule().SetModuleInstance(instance);
         return TRUE;
+    }
+
+    // Runs the registry script of every class that has one: in table order when registering,
+    // in reverse when unregistering, so that what was written last goes first. The first
+    // failure ends the run and is returned.
+    HRESULT RegisterServer(bool registering) noexcept
+    {
+        if (!this->IsInitialized() || !m_comModule.IsInitialized()) return E_UNEXPECTED;
+        std::span<_ATL_OBJMAP_ENTRY> table = m_comModule.ClassTable();
+        for (size_t i = 0; i < table.size(); ++i) {
+            const _ATL_OBJMAP_ENTRY &entry = table[registering ? i : table.size() - 1 - i];
+            if (entry.nRegistryScriptId == 0) continue;
+            HRESULT hr = static_cast<T *>(this)->UpdateRegistryFromScript(entry.nRegistryScriptId, registering);
+            if (FAILED(hr)) return hr;
+        }
+        return S_OK;
     }
 
     CAtlComModule &GetComModule() noexcept { return m_comModule; }

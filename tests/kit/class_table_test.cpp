@@ -165,10 +165,19 @@ class CLocalModule : public CAtlDllModuleT<CLocalModule> {
 public:
     static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap()
     {
-        static _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CHookedProbe>()};
+        static _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CHookedProbe>(102), kit::ClassEntry<CProbe>(),
+                                              kit::ClassEntry<CProbe>(103)};
         return entries;
     }
     HRESULT AddCommonRGSReplacements(CRegObject &) override { return S_OK; }
+
+    HRESULT UpdateRegistryFromScript(UINT id, bool registering)
+    {
+        scriptsRun.push_back(registering ? LONG(id) : -LONG(id));
+        return id == failingScript ? E_ACCESSDENIED : S_OK;
+    }
+    std::vector<LONG> scriptsRun;
+    UINT failingScript = 0;
 };
 
 // A second module object takes over the global module pointer; the fixture gives it back.
@@ -194,6 +203,19 @@ TEST_F(LocalModule, HooksRunAtStartAndStopAndTermFunctionsRunNewestFirst)
     EXPECT_EQ(nullptr, _pAtlModule);
     EXPECT_EQ((std::vector<bool>{true, false}), g_objectMainCalls);
     EXPECT_EQ((std::vector<DWORD_PTR>{3, 2, 1}), g_termCalls);
+}
+
+TEST_F(LocalModule, RegisterServerRunsTheClassScriptsInOrderAndUndoesThemInReverse)
+{
+    CLocalModule module;
+    EXPECT_HR(S_OK, module.RegisterServer(true));
+    EXPECT_HR(S_OK, module.RegisterServer(false));
+    EXPECT_EQ((std::vector<LONG>{102, 103, -103, -102}), module.scriptsRun);
+
+    module.scriptsRun.clear();
+    module.failingScript = 102;
+    EXPECT_HR(E_ACCESSDENIED, module.RegisterServer(true));
+    EXPECT_EQ((std::vector<LONG>{102}), module.scriptsRun) << "the first failure ends the run";
 }
 
 TEST_F(LocalModule, LockAndUnlockReturnTheNewCount)

@@ -4,6 +4,9 @@
 #include "probe_object.h"
 #include "test_module.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // A probe with one reference, held by the test.
@@ -82,6 +85,27 @@ TEST_F(ObjectLifetime, AFailedFinalConstructDestroysTheHalfMadeObject)
     EXPECT_EQ(nullptr, probe);
     EXPECT_EQ(releases + 1, Probes().finalReleases);
     EXPECT_EQ(locks, g_testModule.GetLockCount());
+}
+
+TEST(ObjectLock, IsReentrantAndKeepsOtherThreadsOut)
+{
+    using Root = CComObjectRootEx<CComMultiThreadModel>;
+    CComObject<CProbe> *raw = nullptr;
+    auto probe = NewProbe(&raw);
+    std::atomic<bool> otherHasLock{false};
+    std::thread other;
+    {
+        Root::ObjectLock outer(raw);
+        Root::ObjectLock inner(raw);
+        other = std::thread([&] {
+            Root::ObjectLock lock(raw);
+            otherHasLock = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(otherHasLock);
+    }
+    other.join();
+    EXPECT_TRUE(otherHasLock);
 }
 
 TEST(QueryInterface, NullOutPointerIsRejected)
