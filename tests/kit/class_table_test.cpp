@@ -218,6 +218,21 @@ TEST_F(LocalModule, RegisterServerRunsTheClassScriptsInOrderAndUndoesThemInRever
     EXPECT_EQ((std::vector<LONG>{102}), module.scriptsRun) << "the first failure ends the run";
 }
 
+TEST_F(LocalModule, TheEntryPointRefusesToLoadAfterAFailedInitialisation)
+{
+    CLocalModule module;
+    constexpr DWORD processAttach = 1, threadAttach = 2;
+    auto instance = reinterpret_cast<HINSTANCE>(&module);
+    EXPECT_TRUE(module.DllMain(instance, processAttach, nullptr));
+    EXPECT_EQ(instance, AtlBaseModule().GetModuleInstance());
+    CAtlBaseModule::m_bInitFailed = true;
+    EXPECT_FALSE(module.DllMain(instance, processAttach, nullptr));
+    EXPECT_TRUE(module.DllMain(instance, threadAttach, nullptr)) << "only the attach is refused";
+    CAtlBaseModule::m_bInitFailed = false;
+    AtlBaseModule().SetModuleInstance(nullptr);
+    AtlBaseModule().SetResourceInstance(nullptr);
+}
+
 TEST_F(LocalModule, LockAndUnlockReturnTheNewCount)
 {
     CLocalModule module;

@@ -2,6 +2,7 @@
 // the library is not registered.
 #include "kit/com_ptr.h"
 #include "kit/copy_policy.h"
+#include "kit/dll_module.h"
 #include "probe_object.h"
 #include "test_module.h"
 
@@ -95,6 +96,47 @@ TEST(DispatchImpl, LateBoundCallsReachTheMethodsThroughTheRegisteredLibrary)
     EXPECT_EQ(calls + 1, Probes().moveNextCalls);
     EXPECT_EQ(VT_BOOL, result.vt);
     EXPECT_EQ(VARIANT_TRUE, result.boolVal);
+}
+
+// The enumerator's identifier once more, as an object of its own: a dispatch implementation of
+// its own whose type information no other test has loaded yet.
+const IID kEnumeratorIidAgain = IID_IZRPBPluginInfoEnumerator;
+
+class CTermProbe : public CComObjectRootEx<CComMultiThreadModel>,
+                   public IDispatchImpl<IZRPBPluginInfoEnumerator, &kEnumeratorIidAgain, &LIBID_ZRPluginBaseLib, 1, 0> {
+public:
+    static kit::InterfaceTable InterfaceTable()
+    {
+        static const kit::InterfaceEntry entries[] = {
+            kit::Serve<CTermProbe, IZRPBPluginInfoEnumerator>(IID_IZRPBPluginInfoEnumerator),
+            kit::Serve<CTermProbe, IZRPBPluginInfoEnumerator>(IID_IDispatch),
+        };
+        return entries;
+    }
+    STDMETHOD(MoveNext)(VARIANT_BOOL *) override { return E_NOTIMPL; }
+    STDMETHOD(GetCurrent)(IZRPBPluginInfo **) override { return E_NOTIMPL; }
+};
+
+class CTypeInfoModule : public CAtlDllModuleT<CTypeInfoModule> {
+public:
+    HRESULT AddCommonRGSReplacements(CRegObject &) override { return S_OK; }
+};
+
+TEST(DispatchImpl, TheTypeInformationIsKeptUntilTheModuleTerminates)
+{
+    if (!RegisterModuleTypeLibrary()) GTEST_SKIP() << "no type libraries on this platform";
+    kit::ComPtr<ITypeInfo> info;
+    ULONG held = 0;
+    {
+        CTypeInfoModule module;
+        auto dispatch = NewDispatch<CTermProbe>();
+        ASSERT_HR(S_OK, dispatch->GetTypeInfo(0, 0, &info));
+        held = RefCount(info.Get());
+        dispatch.Reset();
+        EXPECT_EQ(held, RefCount(info.Get())) << "the objects go, the type information stays";
+    }
+    _pAtlModule = &g_testModule;
+    EXPECT_EQ(held - 1, RefCount(info.Get())) << "released by the module's termination list";
 }
 
 TEST(CopyInterface, CopiesHoldTheirOwnReference)
