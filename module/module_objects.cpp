@@ -4,6 +4,7 @@
 #include "install/plugin_installation.h"
 #include "module/plugin_base_module.h"
 #include "registration/installation_runner.h"
+#include "errors/error_description.h"
 #include "store/registry_store.h"
 
 CZRPluginBaseModule _AtlModule;
@@ -23,5 +24,9 @@ public:
 };
 
 ModuleStartup g_startup;
+
+// The default error descriptions live in a static library; naming them here keeps them in
+// the module, built at load like the rest.
+[[maybe_unused]] const IComErrorDescription &g_errorDescriptions = DefaultComErrorDescriptions();
 
 } // namespace

@@ -1,0 +1,69 @@
+// Self-registration against HKEY_CLASSES_ROOT: the emulated one on posix, Wine's on win32.
+#include "tests/module/module_fixture.h"
+
+namespace moduletest {
+namespace {
+
+const WString kAppId = OLESTR("{64469707-C5C1-4152-A914-202DDF392F61}");
+
+class SelfRegistrationTest : public ServerFixture {};
+
+TEST_F(SelfRegistrationTest, RegistersExactlyTheClassAndAppIdValues)
+{
+    ASSERT_EQ(server.registerServer(), S_OK);
+    const struct {
+        WString key;
+        const OLECHAR *name;
+        WString expected;
+    } cases[] = {
+        {kAppIdKey, nullptr, OLESTR("ZRPluginBase")},
+        {kAppIdNameKey, OLESTR("AppID"), kAppId},
+        {kClassKey, nullptr, OLESTR("ZRPBRegistration Class")},
+        {kClassKey, OLESTR("AppID"), kAppId},
+        {kClassKey + OLESTR("\\InprocServer32"), nullptr, modulePath},
+        {kClassKey + OLESTR("\\InprocServer32"), OLESTR("ThreadingModel"), OLESTR("Free")},
+    };
+    for (const auto &c : cases) {
+        std::optional<WString> value = ReadValue(c.key, c.name);
+        ASSERT_TRUE(value) << Narrow(c.key);
+        EXPECT_EQ(Narrow(*value), Narrow(c.expected)) << Narrow(c.key);
+    }
+    // Nothing else: no ProgID, no TypeLib, no version key.
+    for (const WString &absent : {kClassKey + OLESTR("\\ProgID"), kClassKey + OLESTR("\\TypeLib"),
+                                  kClassKey + OLESTR("\\VersionIndependentProgID")})
+        EXPECT_FALSE(KeyExists(absent)) << Narrow(absent);
+}
+
+TEST_F(SelfRegistrationTest, ReRegistrationReplacesTheClassKeyAndKeepsTheAppId)
+{
+    ASSERT_EQ(server.registerServer(), S_OK);
+    WriteValue(kClassKey, OLESTR("ByHand"), OLESTR("x"));
+    WriteValue(kAppIdKey, OLESTR("ByHand"), OLESTR("y"));
+    ASSERT_EQ(server.registerServer(), S_OK);
+    EXPECT_FALSE(ReadValue(kClassKey, OLESTR("ByHand")));
+    EXPECT_EQ(ReadValue(kAppIdKey, OLESTR("ByHand")), WString(OLESTR("y")));
+    DeleteTree(kAppIdKey);
+}
+
+TEST_F(SelfRegistrationTest, UnregistrationRemovesItsKeysAndKeepsTheRoots)
+{
+    ASSERT_EQ(server.registerServer(), S_OK);
+    ASSERT_EQ(server.unregisterServer(), S_OK);
+    for (const WString &gone : {kClassKey, kAppIdKey, kAppIdNameKey}) EXPECT_FALSE(KeyExists(gone)) << Narrow(gone);
+    EXPECT_TRUE(KeyExists(OLESTR("CLSID")));
+    EXPECT_TRUE(KeyExists(OLESTR("AppID")));
+}
+
+TEST_F(SelfRegistrationTest, TheCallersLocaleComesBack)
+{
+    const LCID german = 0x0407;
+    ASSERT_TRUE(SetThreadLocale(german));
+    EXPECT_EQ(server.registerServer(), S_OK);
+    EXPECT_EQ(GetThreadLocale(), german);
+    EXPECT_EQ(server.unregisterServer(), S_OK);
+    EXPECT_EQ(GetThreadLocale(), german);
+    SetThreadLocale(GetUserDefaultLCID());
+}
+
+} // namespace
+} // namespace moduletest
