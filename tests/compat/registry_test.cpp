@@ -136,11 +136,15 @@ std::string RegistryFile()
     return path ? path : "";
 }
 
+std::filesystem::path ScratchDirectory()
+{
+    return std::filesystem::temp_directory_path() / ("wincompat-registry-test-" + std::to_string(getpid()));
+}
+
 std::string ScratchFile(const std::string &name)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("wincompat-registry-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    std::filesystem::create_directories(ScratchDirectory());
+    return (ScratchDirectory() / name).string();
 }
 
 // Each test works below its own key of HKEY_CLASSES_ROOT and removes it afterwards.
@@ -160,6 +164,8 @@ protected:
     {
         m_root.Reset();
         RegDeleteTreeW(HKEY_CLASSES_ROOT, m_path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(ScratchDirectory(), ignored);
     }
 
     LSTATUS Create(const char16_t *subkey, ScopedKey &key, DWORD *disposition = nullptr, REGSAM access = KEY_ALL_ACCESS)
