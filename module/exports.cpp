@@ -16,6 +16,6 @@ STDAPI DllCanUnloadNow()
     return _AtlModule.DllCanUnloadNow();
 }
 
-STDAPI DllRegisterServer() { return _AtlModule.RegisterServer(); }
+STDAPI DllRegisterServer() { return _AtlModule.DllRegisterServer(); }
 
-STDAPI DllUnregisterServer() { return _AtlModule.UnregisterServer(); }
+STDAPI DllUnregisterServer() { return _AtlModule.DllUnregisterServer(); }

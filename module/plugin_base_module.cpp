@@ -35,40 +35,30 @@ HRESULT CZRPluginBaseModule::AddCommonRGSReplacements(CRegObject &registrar)
     return registrar.AddReplacement(OLESTR("APPID"), kAppId);
 }
 
-HRESULT CZRPluginBaseModule::RunScript(UINT scriptId, bool registering) noexcept
+HRESULT CZRPluginBaseModule::UpdateRegistryFromScript(UINT scriptId, bool registering) noexcept
 {
     return kit::RunModuleScript(*this, AtlBaseModule().GetModuleInstance(), scriptId, registering);
 }
 
-HRESULT CZRPluginBaseModule::RunClassScripts(bool registering) noexcept
-{
-    for (const _ATL_OBJMAP_ENTRY &entry : GetComModule().ClassTable()) {
-        if (entry.nRegistryScriptId == 0) continue;
-        HRESULT hr = RunScript(entry.nRegistryScriptId, registering);
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
-}
-
-HRESULT CZRPluginBaseModule::RegisterServer() noexcept
+HRESULT CZRPluginBaseModule::DllRegisterServer() noexcept
 {
     HRESULT hr;
     {
         SystemLocaleScope locale;
-        hr = RunScript(kAppIdScript, true);
-        if (SUCCEEDED(hr)) hr = RunClassScripts(true);
+        hr = UpdateRegistryFromScript(kAppIdScript, true);
+        if (SUCCEEDED(hr)) hr = RegisterServer(true);
     }
     if (FAILED(hr)) return hr;
     return PrxDllRegisterServer();
 }
 
-HRESULT CZRPluginBaseModule::UnregisterServer() noexcept
+HRESULT CZRPluginBaseModule::DllUnregisterServer() noexcept
 {
     HRESULT hr;
     {
         SystemLocaleScope locale;
-        hr = RunClassScripts(false);
-        if (SUCCEEDED(hr)) hr = RunScript(kAppIdScript, false);
+        hr = RegisterServer(false);
+        if (SUCCEEDED(hr)) hr = UpdateRegistryFromScript(kAppIdScript, false);
     }
     if (FAILED(hr)) return hr;
     // The proxy part's unregistration needs its entries in place to know what to remove.

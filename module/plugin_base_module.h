@@ -18,12 +18,11 @@ public:
     // "APPID": the module's AppID text, for every script.
     HRESULT AddCommonRGSReplacements(CRegObject &registrar) override;
 
-    HRESULT RegisterServer() noexcept;
-    HRESULT UnregisterServer() noexcept;
+    // Runs one of the module's registry scripts; the class table's are run through it.
+    HRESULT UpdateRegistryFromScript(UINT scriptId, bool registering) noexcept;
 
-private:
-    HRESULT RunScript(UINT scriptId, bool registering) noexcept;
-    HRESULT RunClassScripts(bool registering) noexcept;
+    HRESULT DllRegisterServer() noexcept;
+    HRESULT DllUnregisterServer() noexcept;
 };
 
 extern CZRPluginBaseModule _AtlModule;
