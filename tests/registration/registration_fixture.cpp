@@ -1,0 +1,238 @@
+#include "registration_fixture.h"
+
+#include "kit/com_object.h"
+#include "registration/registration_service.h"
+#include "store/registry_location.h"
+#include "store/registry_store.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace regtest {
+
+std::string Utf8(const OLECHAR *text, size_t length)
+{
+    std::string utf8;
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t c = static_cast<uint16_t>(text[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length)
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t>(text[++i]) - 0xDC00);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::string Utf8(BSTR text) { return text ? Utf8(text, SysStringLen(text)) : std::string(); }
+std::string Utf8(const kit::WString &text) { return Utf8(text.data(), text.size()); }
+
+kit::BString Text(const char *ascii)
+{
+    kit::WString wide;
+    for (const char *p = ascii; *p; ++p) wide += static_cast<WCHAR>(static_cast<unsigned char>(*p));
+    return kit::BString(wide);
+}
+
+std::string GuidText(const GUID &guid)
+{
+    OLECHAR text[40] = {};
+    EXPECT_EQ(39, StringFromGUID2(guid, text, 40));
+    return Utf8(text, 38);
+}
+
+GUID Plugin(unsigned n) { return {0x5A000000u + n, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}}; }
+GUID Category(unsigned n) { return {0xC0000000u + n, 0x7777, 0x4888, {0x99, 0x99, 0xAA, 0xAA, 0xBB, 0xBB, 0xCC, 0xCC}}; }
+
+GUID MakeGuid(unsigned long data1, unsigned short data2, unsigned short data3, unsigned char data4First,
+              unsigned char data4Last)
+{
+    return {static_cast<decltype(GUID::Data1)>(data1), data2, data3, {data4First, 0, 0, 0, 0, 0, 0, data4Last}};
+}
+
+Apartment::Apartment() : m_entered(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
+Apartment::~Apartment()
+{
+    if (m_entered) CoUninitialize();
+}
+
+kit::ComPtr<IZRPBRegistration> NewService()
+{
+    CComObject<CZRPBRegistration> *service = nullptr;
+    EXPECT_EQ(S_OK, CComObject<CZRPBRegistration>::CreateInstance(&service));
+    kit::ComPtr<IZRPBRegistration> held(service);
+    return held;
+}
+
+kit::ComPtr<IZRPBPluginInfo> InfoOf(IUnknown *object)
+{
+    kit::ComPtr<IZRPBPluginInfo> info;
+    EXPECT_EQ(S_OK, object->QueryInterface(IID_IZRPBPluginInfo, info.AsOut()));
+    return info;
+}
+
+namespace {
+
+template <class Getter>
+std::string TextOf(IZRPBPluginInfo *info, Getter getter)
+{
+    kit::BString text;
+    EXPECT_EQ(S_OK, (info->*getter)(&text));
+    EXPECT_FALSE(text.IsNull()) << "a loaded description has no null texts";
+    return Utf8(text.Get());
+}
+
+template <class Getter>
+std::vector<std::pair<std::string, std::string>> MapOf(IZRPBPluginInfo *info, Getter getter)
+{
+    kit::ComPtr<IZRStringMap> map;
+    EXPECT_EQ(S_OK, (info->*getter)(&map));
+    if (!map) return {};
+    return MapEntries(map.Get());
+}
+
+} // namespace
+
+std::string CompanyOf(IZRPBPluginInfo *info) { return TextOf(info, &IZRPBPluginInfo::GetCompany); }
+std::string ProductOf(IZRPBPluginInfo *info) { return TextOf(info, &IZRPBPluginInfo::GetProduct); }
+std::string PluginTextOf(IZRPBPluginInfo *info) { return TextOf(info, &IZRPBPluginInfo::GetPluginClsidStr); }
+
+LONG SortOrderOf(IZRPBPluginInfo *info)
+{
+    LONG order = 0;
+    EXPECT_EQ(S_OK, info->GetSortOrder(&order));
+    return order;
+}
+
+std::vector<std::pair<std::string, std::string>> VisibleNamesOf(IZRPBPluginInfo *info)
+{
+    return MapOf(info, &IZRPBPluginInfo::GetVisibleNames);
+}
+std::vector<std::pair<std::string, std::string>> DescriptionsOf(IZRPBPluginInfo *info)
+{
+    return MapOf(info, &IZRPBPluginInfo::GetDescriptions);
+}
+std::vector<std::pair<std::string, std::string>> PropertiesOf(IZRPBPluginInfo *info)
+{
+    return MapOf(info, &IZRPBPluginInfo::GetProperties);
+}
+
+std::vector<std::string> InterfacesOf(IZRPBPluginInfo *info)
+{
+    kit::ComPtr<IZRStringList> list;
+    EXPECT_EQ(S_OK, info->GetInterfaces(&list));
+    if (!list) return {};
+    return ListItems(list.Get());
+}
+
+std::vector<kit::ComPtr<IZRPBPluginInfo>> Drain(IZRPBPluginInfoEnumerator *enumerator)
+{
+    std::vector<kit::ComPtr<IZRPBPluginInfo>> items;
+    VARIANT_BOOL more = VARIANT_FALSE;
+    while (SUCCEEDED(enumerator->MoveNext(&more)) && more == VARIANT_TRUE) {
+        kit::ComPtr<IZRPBPluginInfo> item;
+        EXPECT_EQ(S_OK, enumerator->GetCurrent(&item));
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::string Fixture(const char *name)
+{
+    std::ifstream in(std::filesystem::path(ZRPB_REGISTRATION_TEST_DATA) / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_FALSE(bytes.str().empty()) << "missing fixture " << name;
+    return bytes.str();
+}
+
+void RegistrationTest::SetUp()
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    std::ostringstream name;
+    name << "zrpb-registration-" << std::hex << random() << "-" << counter++;
+    m_folder = std::filesystem::temp_directory_path() / name.str();
+    std::filesystem::create_directories(m_folder);
+    m_catalogue = m_folder / "ZRPluginBase.cfg";
+    const std::u16string units = m_catalogue.u16string();
+    SetRegistryPathForTesting(kit::WString(units.begin(), units.end()));
+    ReleaseRegistryCache();
+    m_collections.emplace();
+    m_service = NewService();
+    ASSERT_TRUE(m_service);
+}
+
+void RegistrationTest::TearDown()
+{
+    m_service.Reset();
+    m_collections.reset();
+    SetRegistryPathForTesting(kit::WString());
+    ReleaseRegistryCache();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+}
+
+kit::ComPtr<IZRPBPluginRegistration> RegistrationTest::Open(const GUID &plugin, const GUID &category)
+{
+    kit::ComPtr<IZRPBPluginRegistration> registration;
+    EXPECT_EQ(S_OK, m_service->CreatePluginRegistration(plugin, category, &registration));
+    EXPECT_TRUE(registration);
+    return registration;
+}
+
+std::vector<kit::ComPtr<IZRPBPluginInfo>> RegistrationTest::Enumerate(const GUID &category)
+{
+    kit::ComPtr<IZRPBPluginInfoEnumerator> enumerator;
+    EXPECT_EQ(S_OK, m_service->EnumeratePlugins(category, &enumerator));
+    if (!enumerator) return {};
+    return Drain(enumerator.Get());
+}
+
+void RegistrationTest::Register(const GUID &plugin, const GUID &category, const char *company, const char *sortOrder)
+{
+    kit::ComPtr<IZRPBPluginRegistration> registration = Open(plugin, category);
+    ASSERT_TRUE(registration);
+    ASSERT_EQ(S_OK, registration->SetCompany(Text(company).Get()));
+    if (sortOrder) {
+        ASSERT_EQ(S_OK, registration->SetProperty(Text("SortOrder").Get(), Text(sortOrder).Get()));
+    }
+    ASSERT_EQ(S_OK, registration->Commit());
+}
+
+std::string RegistrationTest::CatalogueBytes() const
+{
+    std::ifstream in(m_catalogue, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void RegistrationTest::WriteCatalogue(const std::string &bytes) const
+{
+    std::ofstream out(m_catalogue, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+    out.close();
+    ForgetCachedCatalogue();
+}
+
+bool RegistrationTest::CatalogueExists() const { return std::filesystem::exists(m_catalogue); }
+
+void RegistrationTest::ForgetCachedCatalogue() { ReleaseRegistryCache(); }
+
+} // namespace regtest
