@@ -77,6 +77,8 @@ std::span<_ATL_OBJMAP_ENTRY> CZRCollectionsModule::GetObjectMap() noexcept
 
 HRESULT CZRCollectionsModule::GetClassObject(REFCLSID clsid, REFIID iid, void **object) noexcept
 {
+    // The system's proxy/stub code writes through the out pointer without looking at it.
+    if (!object) return E_POINTER;
     if (platform::ProxyStubGetClassObject(clsid, iid, object) == S_OK) return S_OK;
     return DllGetClassObject(clsid, iid, object);
 }

@@ -7,6 +7,7 @@
 #include "kit/atl_exception.h"
 #include "kit/base_module.h"
 #include "kit/com_ptr.h"
+#include "kit/registry_key.h"
 #include "kit/text_conversion.h"
 
 #include <ZRCollections.h>
@@ -45,9 +46,15 @@ HRESULT RegisterTypeLibrary(const kit::WString &modulePath) noexcept
 
 HRESULT UnregisterTypeLibrary() noexcept
 {
-    HRESULT hr = UnRegisterTypeLib(LIBID_ZRCollectionsLib, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
-    // Unregistering twice is not a failure.
-    return hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED ? S_OK : hr;
+    // Unregistering what is not registered is not a failure, but the system reports it as one
+    // (and not always with the same code), so look first.
+    WCHAR libid[40] = {};
+    StringFromGUID2(LIBID_ZRCollectionsLib, libid, 40);
+    kit::WString versionKey = kit::WString(L"TypeLib\\") + libid + L"\\1.0";
+    kit::RegistryKey version;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, versionKey.c_str(), 0, KEY_READ, &version) == ERROR_FILE_NOT_FOUND)
+        return S_OK;
+    return UnRegisterTypeLib(LIBID_ZRCollectionsLib, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
 }
 
 kit::WString RegistryScriptText(UINT id)

@@ -1,6 +1,6 @@
-// The module's class objects and its answer to DllCanUnloadNow, through its exports. These
-// tests run before any activation test of this program, while nothing else of the module is
-// alive.
+// The module's class objects and its answer to DllCanUnloadNow, through its exports. This
+// program never activates through COM (activation_test.cpp runs in its own), so nothing but
+// the tests holds anything of the module.
 #include "collections_client.h"
 
 namespace {
