@@ -1,6 +1,7 @@
 #include "install_fixture.h"
 
 #include "kit/text_conversion.h"
+#include "store/registry_location.h"
 
 #include <algorithm>
 #include <atomic>
@@ -69,14 +70,17 @@ void InstallTreeTest::SetUp()
              ("zrpb-install-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++g_treeCount));
     m_tree = m_root / "tree";
     m_record = m_root / "record.txt";
+    m_catalogue = m_root / "catalogue.cfg";
     fs::remove_all(m_root);
     fs::create_directories(m_tree);
     SetRecordVariable(m_record.string());
+    SetRegistryPathForTesting(FromPath(m_catalogue));
 }
 
 void InstallTreeTest::TearDown()
 {
     SetRecordVariable("");
+    SetRegistryPathForTesting(kit::WString());
     std::error_code ignored;
     fs::remove_all(m_root, ignored);
 }

@@ -58,6 +58,8 @@ protected:
     fs::path m_root;
     fs::path m_tree;
     fs::path m_record;
+    // A scratch catalogue for the descriptions the modules commit.
+    fs::path m_catalogue;
 
 private:
     std::string Relative(const std::string &fullPath) const;

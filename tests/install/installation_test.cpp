@@ -2,7 +2,7 @@
 // what, and what the process is left with afterwards.
 #include "install_fixture.h"
 
-#include "install/plugin_installation.h"
+#include "service_environment.h"
 #include "store/installation_flag.h"
 
 namespace install_test {
@@ -20,8 +20,8 @@ protected:
     HRESULT InstallIn(const kit::BString &folder, const OLECHAR *extension, bool recurse)
     {
         const kit::BString extensionText(extension);
-        return install::RunPluginInstallation(folder.Get(), extensionText.Get(),
-                                              recurse ? VARIANT_TRUE : VARIANT_FALSE, 0);
+        return NewInstallationHelper()->InstallPlugins(folder.Get(), extensionText.Get(),
+                                                       recurse ? VARIANT_TRUE : VARIANT_FALSE);
     }
 };
 

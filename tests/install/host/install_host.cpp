@@ -1,11 +1,15 @@
-// A host program that runs one bulk installation and reports its result on standard error,
-// so that standard output carries nothing but the installation's own trace.
+// A host program that runs one bulk installation through the registration service and
+// reports its result on standard error, so that standard output carries nothing but the
+// installation's own trace.
 // Usage: install_host FOLDER EXTENSION RECURSE TRACEFLAGS, where "null" stands for a null
 // text and "empty" for an empty one.
 #include "install/plugin_installation.h"
-
 #include "kit/bstr.h"
+#include "kit/com_object.h"
+#include "kit/com_ptr.h"
 #include "kit/text_conversion.h"
+#include "registration/installation_runner.h"
+#include "registration/registration_service.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,23 @@ kit::BString Argument(const char *text)
     return kit::BString(kit::FromUtf8(text));
 }
 
+HRESULT Install(char **argv)
+{
+    const kit::BString folder = Argument(argv[1]);
+    const kit::BString extension = Argument(argv[2]);
+    const VARIANT_BOOL recurse = std::atoi(argv[3]) ? VARIANT_TRUE : VARIANT_FALSE;
+    const LONG traceFlags = std::atol(argv[4]);
+
+    CComObject<CZRPBRegistration> *object = nullptr;
+    HRESULT hr = CComObject<CZRPBRegistration>::CreateInstance(&object);
+    if (FAILED(hr)) return hr;
+    const kit::ComPtr<IZRPBRegistration> service(object);
+    kit::ComPtr<IZRPBInstallationHelperEx> helper;
+    hr = service.QueryInterface(IID_IZRPBInstallationHelperEx, helper);
+    if (FAILED(hr)) return hr;
+    return helper->InstallPluginsEx(folder.Get(), extension.Get(), recurse, traceFlags);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -28,16 +49,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: install_host FOLDER EXTENSION RECURSE TRACEFLAGS\n");
         return 2;
     }
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    SetPluginInstallationRunner(install::RunPluginInstallation);
+    HRESULT hr = E_UNEXPECTED;
     try {
-        const kit::BString folder = Argument(argv[1]);
-        const kit::BString extension = Argument(argv[2]);
-        const VARIANT_BOOL recurse = std::atoi(argv[3]) ? VARIANT_TRUE : VARIANT_FALSE;
-        const LONG traceFlags = std::atol(argv[4]);
-        const HRESULT hr = install::RunPluginInstallation(folder.Get(), extension.Get(), recurse, traceFlags);
-        std::fprintf(stderr, "0x%08X\n", static_cast<unsigned>(hr));
-        return 0;
+        hr = Install(argv);
     } catch (...) {
-        std::fprintf(stderr, "failed\n");
-        return 1;
+        // Only a failed copy of an argument can get here.
+        hr = E_OUTOFMEMORY;
     }
+    std::fprintf(stderr, "0x%08X\n", static_cast<unsigned>(hr));
+    if (SUCCEEDED(apartment)) CoUninitialize();
+    return 0;
 }

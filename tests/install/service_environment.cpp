@@ -1,0 +1,70 @@
+#include "service_environment.h"
+
+#include "install/plugin_installation.h"
+#include "kit/class_factory.h"
+#include "kit/com_object.h"
+#include "registration/installation_runner.h"
+#include "registration/registration_service.h"
+
+#include <gtest/gtest.h>
+
+namespace install_test {
+
+kit::ComPtr<IZRPBRegistration> NewService()
+{
+    kit::ComPtr<IZRPBRegistration> service;
+    EXPECT_EQ(CoCreateInstance(CLSID_ZRPBRegistration, nullptr, CLSCTX_INPROC_SERVER, IID_IZRPBRegistration,
+                               service.AsOut()),
+              S_OK);
+    return service;
+}
+
+kit::ComPtr<IZRPBInstallationHelperEx> NewInstallationHelper()
+{
+    kit::ComPtr<IZRPBInstallationHelperEx> helper;
+    EXPECT_EQ(NewService().QueryInterface(IID_IZRPBInstallationHelperEx, helper), S_OK);
+    return helper;
+}
+
+ServiceInProcess::ServiceInProcess()
+{
+    m_apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    SetPluginInstallationRunner(install::RunPluginInstallation);
+
+    CComObject<CComClassFactory> *factory = nullptr;
+    m_hr = kit::CreateObject(reinterpret_cast<void *>(&CZRPBRegistration::_CreatorClass::CreateInstance), &factory);
+    if (FAILED(m_hr)) return;
+    const kit::ComPtr<IClassFactory> held(factory);
+    m_hr = CoRegisterClassObject(CLSID_ZRPBRegistration, held.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                 &m_cookie);
+}
+
+ServiceInProcess::~ServiceInProcess()
+{
+    if (m_cookie) CoRevokeClassObject(m_cookie);
+    SetPluginInstallationRunner(nullptr);
+    if (m_apartment) CoUninitialize();
+}
+
+namespace {
+
+class ServiceEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_service = new ServiceInProcess();
+        ASSERT_EQ(m_service->Result(), S_OK);
+    }
+    void TearDown() override { delete m_service; }
+
+private:
+    ServiceInProcess *m_service = nullptr;
+};
+
+// gtest owns environments and deletes them at exit.
+[[maybe_unused]] ::testing::Environment *const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+
+} // namespace
+
+} // namespace install_test

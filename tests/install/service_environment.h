@@ -1,0 +1,33 @@
+// The installation tests' process: in the multi-threaded apartment, with the bulk
+// installation connected to the registration service and the service's class object
+// registered in the process, so that the modules an installation loads reach the service
+// through CoCreateInstance as they would in a host.
+#pragma once
+
+#include "kit/com_ptr.h"
+
+#include <ZRPluginBase.h>
+
+namespace install_test {
+
+// A new service object, as its class object makes one.
+kit::ComPtr<IZRPBRegistration> NewService();
+kit::ComPtr<IZRPBInstallationHelperEx> NewInstallationHelper();
+
+// Registers the class object and connects the installation for the life of the holder.
+class ServiceInProcess {
+public:
+    ServiceInProcess();
+    ServiceInProcess(const ServiceInProcess &) = delete;
+    ServiceInProcess &operator=(const ServiceInProcess &) = delete;
+    ~ServiceInProcess();
+
+    HRESULT Result() const { return m_hr; }
+
+private:
+    bool m_apartment = false;
+    DWORD m_cookie = 0;
+    HRESULT m_hr = E_FAIL;
+};
+
+} // namespace install_test
