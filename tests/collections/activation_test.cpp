@@ -24,6 +24,14 @@ const RegisteredClass kClasses[] = {
     {&CLSID_ZRStringList, "CLSID\\{8FA621A8-EC44-40FB-A37F-9DCFCAEF2A64}", "ZRStringList Class"},
 };
 
+// The interfaces whose proxies and stubs the module carries, under HKEY_CLASSES_ROOT.
+const char *const kInterfaceKeys[] = {
+    "Interface\\{A148C163-C11F-41A2-B7EA-295FB7528FCA}",
+    "Interface\\{69E8B5A0-7072-4108-98AA-48CB86E9376F}",
+    "Interface\\{FE0591A1-C74C-4FBF-AEC4-6FDACB954CA1}",
+    "Interface\\{84DCE33E-7598-44D5-982B-7E13479591C3}",
+};
+
 // IMultiQI, which COM's proxies answer and the module's objects do not.
 const IID kIidMultiQI = {0x00000020, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
@@ -79,7 +87,7 @@ protected:
 
 const DWORD kApartments[] = {COINIT_MULTITHREADED, COINIT_APARTMENTTHREADED};
 
-TEST_F(RegisteredModule, BothClassesAreRegisteredFreeThreadedAtTheModulesPath)
+TEST_F(RegisteredModule, BothClassesAreRegisteredFreeThreadedAtTheModulesPathWithTheirProxies)
 {
     ASSERT_FALSE(module.Path().empty());
     for (const RegisteredClass &entry : kClasses) {
@@ -88,6 +96,8 @@ TEST_F(RegisteredModule, BothClassesAreRegisteredFreeThreadedAtTheModulesPath)
         EXPECT_EQ(Utf8(module.Path()), ReadText(server, "").value_or("<missing>"));
         EXPECT_EQ("Free", ReadText(server, "ThreadingModel").value_or("<missing>"));
     }
+    for (const char *key : kInterfaceKeys)
+        EXPECT_EQ(kStaClientsUseProxies, KeyExists(std::string(key) + "\\ProxyStubClsid32")) << key;
 }
 
 TEST_F(RegisteredModule, RegisteringAgainReplacesEachClassKeyAsAWhole)
@@ -107,10 +117,11 @@ TEST_F(RegisteredModule, RegisteringAgainReplacesEachClassKeyAsAWhole)
     EXPECT_EQ(map.name, ReadText(map.key, "").value_or("<missing>"));
 }
 
-TEST_F(RegisteredModule, UnregisteringRemovesBothClassesAndKeepsTheClsidKey)
+TEST_F(RegisteredModule, UnregisteringRemovesClassesAndProxiesAndKeepsTheClsidKey)
 {
     ASSERT_HR(S_OK, module.Unregister());
     for (const RegisteredClass &entry : kClasses) EXPECT_FALSE(KeyExists(entry.key)) << entry.key;
+    for (const char *key : kInterfaceKeys) EXPECT_FALSE(KeyExists(key)) << key;
     EXPECT_TRUE(KeyExists("CLSID"));
     // The fixture unregisters once more: a second run finds nothing to do and succeeds.
 }
