@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests both builds: posix natively
-# (plain and under AddressSanitizer/UndefinedBehaviorSanitizer) and win32 under Wine.
+# (plain, under AddressSanitizer/UndefinedBehaviorSanitizer and under ThreadSanitizer) and win32 under Wine.
 # Exits non-zero on the first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +9,7 @@ cd "$root"
 scripts/setup-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-presets=(${ZRPB_PRESETS:-posix posix-asan win32})
+presets=(${ZRPB_PRESETS:-posix posix-asan posix-tsan win32})
 
 run_preset() {
   local preset=$1
