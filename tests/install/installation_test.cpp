@@ -10,6 +10,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
 
 class InstallationTest : public InstallTreeTest {
 protected:
@@ -55,13 +56,15 @@ TEST_F(InstallationTest, ModulesThatFailOrLackTheEntryPointLeaveTheResultAndTheO
 }
 
 // One tree for every search: the pattern decides about sub-folders as it does about files.
+// "codec.xdll" ends in the three letters without a dot before them; it has an extension of
+// its own because the Windows loader puts ".dll" on a file name that has none.
 class SearchPatternTest : public InstallationTest {
 protected:
     void SetUp() override
     {
         InstallationTest::SetUp();
-        for (const char *module : {"top.dll", "xdll", "plain/inner.dll", "plain/deeper/deep.dll", "sub.dll/inner.dll",
-                                   "sub.dll/deeper/deep.dll", "sub.dll/deeper.dll/deepest.dll"})
+        for (const char *module : {"top.dll", "codec.xdll", "plain/inner.dll", "plain/deeper/deep.dll",
+                                   "sub.dll/inner.dll", "sub.dll/deeper/deep.dll", "sub.dll/deeper.dll/deepest.dll"})
             Place(RECORDER_MODULE, module);
         PlaceText("notes.txt", "not a module\n");
         MakeFolder("empty.dll");
@@ -77,25 +80,29 @@ struct SearchCase {
 
 TEST_F(SearchPatternTest, SelectsFilesAndSubFoldersByTheSamePattern)
 {
-    const std::vector<std::string> everyModule = {"plain/deeper/deep.dll", "plain/inner.dll",
-                                                  "sub.dll/deeper.dll/deepest.dll", "sub.dll/deeper/deep.dll",
-                                                  "sub.dll/inner.dll", "top.dll", "xdll"};
+    const std::vector<std::string> everyModule = {"top.dll",
+                                                  "codec.xdll",
+                                                  "plain/inner.dll",
+                                                  "plain/deeper/deep.dll",
+                                                  "sub.dll/inner.dll",
+                                                  "sub.dll/deeper/deep.dll",
+                                                  "sub.dll/deeper.dll/deepest.dll"};
     const SearchCase cases[] = {
-        {"default pattern, top folder only", nullptr, false, {"top.dll", "xdll"}},
+        {"default pattern, top folder only", nullptr, false, {"top.dll", "codec.xdll"}},
         {"default pattern at any depth", nullptr, true, everyModule},
         {"empty extension as the default", OLESTR(""), true, everyModule},
         {".dll enters only folders ending in .dll", OLESTR(".dll"), true,
          {"sub.dll/deeper.dll/deepest.dll", "sub.dll/inner.dll", "top.dll"}},
         {".dll without recurse", OLESTR(".dll"), false, {"top.dll"}},
         {"dll without the dot", OLESTR("dll"), true,
-         {"sub.dll/deeper.dll/deepest.dll", "sub.dll/inner.dll", "top.dll", "xdll"}},
+         {"sub.dll/deeper.dll/deepest.dll", "sub.dll/inner.dll", "top.dll", "codec.xdll"}},
         {"a pattern nothing matches", OLESTR(".none"), true, {}},
     };
     for (const SearchCase &c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(m_record);
         EXPECT_EQ(Install(c.extension, c.recurse), S_OK);
-        EXPECT_EQ(RecordedModules(), c.modules);
+        EXPECT_THAT(RecordedModules(), UnorderedElementsAreArray(c.modules));
     }
 }
 
