@@ -10,11 +10,18 @@ const kit::WString *TextPairs::Find(const kit::WString &key) const noexcept
 
 void TextPairs::Set(kit::WString key, kit::WString value)
 {
-    // Reserve first, so that a failed allocation leaves both containers as they were.
-    m_order.reserve(m_order.size() + 1);
     auto [position, inserted] = m_entries.try_emplace(std::move(key));
+    if (inserted) {
+        // An entry that cannot be given its place in the order is taken out again, so a
+        // failed Set leaves the map as it was.
+        try {
+            m_order.push_back(position);
+        } catch (...) {
+            m_entries.erase(position);
+            throw;
+        }
+    }
     position->second = std::move(value);
-    if (inserted) m_order.push_back(position);
 }
 
 } // namespace collections
