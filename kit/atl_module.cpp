@@ -28,7 +28,8 @@ LONG CAtlModule::Lock() noexcept { return InterlockedIncrement(&m_nLockCnt); }
 
 LONG CAtlModule::Unlock() noexcept { return InterlockedDecrement(&m_nLockCnt); }
 
-LONG CAtlModule::GetLockCount() noexcept { return m_nLockCnt; }
+// An atomic read: DllCanUnloadNow asks without any lock while other threads count.
+LONG CAtlModule::GetLockCount() noexcept { return InterlockedCompareExchange(&m_nLockCnt, 0, 0); }
 
 HRESULT CAtlModule::GetGITPtr(IGlobalInterfaceTable **ppGIT) noexcept
 {

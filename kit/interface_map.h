@@ -64,14 +64,6 @@ constexpr InterfaceEntry ServeIf(const IID &iid) noexcept
     return {&iid, &detail::ReachIf<Class, Interface, Allowed>};
 }
 
-// iid is answered by a method of the class: it returns the interface with no reference
-// added, or null to refuse. For decisions that a yes-or-no predicate cannot express.
-template <class Class, void *(Class::*Find)()>
-constexpr InterfaceEntry ServeThrough(const IID &iid) noexcept
-{
-    return {&iid, [](CComObjectRootBase *object) -> void * { return (static_cast<Class *>(object)->*Find)(); }};
-}
-
 // QueryInterface over a table: E_POINTER for a null out pointer; otherwise the out pointer is
 // always written, with an added reference on success and null on E_NOINTERFACE.
 HRESULT QueryThroughTable(CComObjectRootBase *object, InterfaceTable table, REFIID iid, void **out) noexcept;
