@@ -17,8 +17,10 @@ kit::InterfaceTable CZRStringList::InterfaceTable() noexcept
 
 STDMETHODIMP CZRStringList::GetCount(LONG *count)
 {
-    ObjectLock lock(this);
-    return CountOut(m_items.size(), count);
+    return MethodBoundary([&] {
+        ObjectLock lock(this);
+        return CountOut(m_items.size(), count);
+    });
 }
 
 STDMETHODIMP CZRStringList::GetItem(LONG index, BSTR *item)
@@ -55,10 +57,12 @@ STDMETHODIMP CZRStringList::Insert(LONG index, BSTR text)
 
 STDMETHODIMP CZRStringList::Remove(LONG index)
 {
-    ObjectLock lock(this);
-    if (!IsIndexIn(index, m_items.size())) return E_INVALIDARG;
-    m_items.erase(m_items.begin() + index);
-    return S_OK;
+    return MethodBoundary([&]() -> HRESULT {
+        ObjectLock lock(this);
+        if (!IsIndexIn(index, m_items.size())) return E_INVALIDARG;
+        m_items.erase(m_items.begin() + index);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CZRStringList::GetList(IZRStringList **list)

@@ -17,8 +17,7 @@ HRESULT CZRStringListSnapshot::Create(const TextItems &items, IZRStringList **li
 {
     *list = nullptr;
     CComObject<CZRStringListSnapshot> *created = nullptr;
-    HRESULT hr = CComObject<CZRStringListSnapshot>::CreateInstance(&created);
-    if (FAILED(hr)) return hr;
+    COLLECTIONS_RETURN_IF_FAILED(CComObject<CZRStringListSnapshot>::CreateInstance(&created));
     // Held from here on, so a failed copy destroys the half-filled snapshot.
     kit::ComPtr<CComObject<CZRStringListSnapshot>> holder(created);
     created->m_items = items;
@@ -26,7 +25,10 @@ HRESULT CZRStringListSnapshot::Create(const TextItems &items, IZRStringList **li
     return S_OK;
 }
 
-STDMETHODIMP CZRStringListSnapshot::GetCount(LONG *count) { return CountOut(m_items.size(), count); }
+STDMETHODIMP CZRStringListSnapshot::GetCount(LONG *count)
+{
+    return MethodBoundary([&] { return CountOut(m_items.size(), count); });
+}
 
 STDMETHODIMP CZRStringListSnapshot::GetItem(LONG index, BSTR *item)
 {

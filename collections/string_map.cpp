@@ -17,8 +17,10 @@ kit::InterfaceTable CZRStringMap::InterfaceTable() noexcept
 
 STDMETHODIMP CZRStringMap::GetCount(LONG *count)
 {
-    ObjectLock lock(this);
-    return CountOut(m_pairs.Count(), count);
+    return MethodBoundary([&] {
+        ObjectLock lock(this);
+        return CountOut(m_pairs.Count(), count);
+    });
 }
 
 STDMETHODIMP CZRStringMap::GetKey(LONG index, BSTR *key)
