@@ -1,0 +1,144 @@
+#include "tools/zrpb/catalogue_reader.h"
+
+#include "tools/zrpb/command_error.h"
+#include "tools/zrpb/guid_text.h"
+
+#include "kit/bstr.h"
+#include "kit/text_conversion.h"
+
+#include <ZRCollections.h>
+
+namespace zrpb {
+
+namespace {
+
+using kit::BString;
+using kit::ComPtr;
+using kit::WString;
+
+// The tables and the interface list come as objects of the collections module.
+const char CollectionsHint[] = "the string collections are not registered: run \"zrpb server register\"";
+
+const char *HintFor(HRESULT hr) { return hr == REGDB_E_CLASSNOTREG ? CollectionsHint : nullptr; }
+
+// Calls a text getter and returns its text (empty for a null BSTR).
+template <class Getter>
+WString ReadText(Getter getter, const char *operation)
+{
+    BString text;
+    ThrowIfFailed(getter(&text), operation);
+    return text.Text();
+}
+
+std::vector<TextEntry> ReadMap(IZRStringMap *map)
+{
+    LONG count = 0;
+    ThrowIfFailed(map->GetCount(&count), "IZRStringMap::GetCount");
+    std::vector<TextEntry> entries;
+    for (LONG i = 0; i < count; ++i) {
+        BString key;
+        ThrowIfFailed(map->GetKey(i, &key), "IZRStringMap::GetKey");
+        BString value;
+        ThrowIfFailed(map->GetValue(key.Get(), &value), "IZRStringMap::GetValue");
+        entries.push_back({key.Text(), value.Text()});
+    }
+    return entries;
+}
+
+template <class Getter>
+std::vector<TextEntry> ReadTable(Getter getter, const char *operation)
+{
+    ComPtr<IZRStringMap> map;
+    const HRESULT hr = getter(&map);
+    ThrowIfFailed(hr, operation, HintFor(hr));
+    if (!map) ThrowCallFailure(operation, E_POINTER);
+    return ReadMap(map.Get());
+}
+
+std::vector<WString> ReadInterfaces(IZRPBPluginInfo *info)
+{
+    ComPtr<IZRStringList> list;
+    const HRESULT hr = info->GetInterfaces(&list);
+    ThrowIfFailed(hr, "IZRPBPluginInfo::GetInterfaces", HintFor(hr));
+    if (!list) ThrowCallFailure("IZRPBPluginInfo::GetInterfaces", E_POINTER);
+    LONG count = 0;
+    ThrowIfFailed(list->GetCount(&count), "IZRStringList::GetCount");
+    std::vector<WString> items;
+    for (LONG i = 0; i < count; ++i) {
+        BString item;
+        ThrowIfFailed(list->GetItem(i, &item), "IZRStringList::GetItem");
+        items.push_back(item.Text());
+    }
+    return items;
+}
+
+// Every item of an enumeration, in the enumerator's order.
+std::vector<ComPtr<IZRPBPluginInfo>> Enumerate(IZRPBRegistration *service, REFGUID category)
+{
+    ComPtr<IZRPBPluginInfoEnumerator> enumerator;
+    ThrowIfFailed(service->EnumeratePlugins(category, &enumerator), "IZRPBRegistration::EnumeratePlugins");
+    std::vector<ComPtr<IZRPBPluginInfo>> items;
+    for (;;) {
+        VARIANT_BOOL more = VARIANT_FALSE;
+        ThrowIfFailed(enumerator->MoveNext(&more), "IZRPBPluginInfoEnumerator::MoveNext");
+        if (more == VARIANT_FALSE) break;
+        ComPtr<IZRPBPluginInfo> item;
+        ThrowIfFailed(enumerator->GetCurrent(&item), "IZRPBPluginInfoEnumerator::GetCurrent");
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+} // namespace
+
+PluginRecord ReadPlugin(IZRPBPluginInfo *info)
+{
+    PluginRecord record;
+    record.plugin = ReadText([&](BSTR *s) { return info->GetPluginClsidStr(s); }, "IZRPBPluginInfo::GetPluginClsidStr");
+    record.category = ReadText([&](BSTR *s) { return info->GetCategoryStr(s); }, "IZRPBPluginInfo::GetCategoryStr");
+    record.company = ReadText([&](BSTR *s) { return info->GetCompany(s); }, "IZRPBPluginInfo::GetCompany");
+    record.product = ReadText([&](BSTR *s) { return info->GetProduct(s); }, "IZRPBPluginInfo::GetProduct");
+    record.copyright = ReadText([&](BSTR *s) { return info->GetCopyright(s); }, "IZRPBPluginInfo::GetCopyright");
+    record.version = ReadText([&](BSTR *s) { return info->GetVersion(s); }, "IZRPBPluginInfo::GetVersion");
+    record.visibleNames = ReadTable([&](IZRStringMap **m) { return info->GetVisibleNames(m); },
+                                    "IZRPBPluginInfo::GetVisibleNames");
+    record.descriptions = ReadTable([&](IZRStringMap **m) { return info->GetDescriptions(m); },
+                                    "IZRPBPluginInfo::GetDescriptions");
+    record.properties = ReadTable([&](IZRStringMap **m) { return info->GetProperties(m); },
+                                  "IZRPBPluginInfo::GetProperties");
+    record.interfaces = ReadInterfaces(info);
+    ThrowIfFailed(info->GetSortOrder(&record.sortOrder), "IZRPBPluginInfo::GetSortOrder");
+    return record;
+}
+
+std::vector<WString> ReadCategories(IZRPBRegistration *service)
+{
+    // The null category makes the enumeration list the top-level keys, the categories, each
+    // as an item whose plugin CLSID is the category's GUID.
+    std::vector<WString> categories;
+    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, GUID_NULL))
+        categories.push_back(ReadText([&](BSTR *s) { return item->GetPluginClsidStr(s); },
+                                      "IZRPBPluginInfo::GetPluginClsidStr"));
+    return categories;
+}
+
+std::vector<CategorySummary> ReadCategorySummaries(IZRPBRegistration *service)
+{
+    std::vector<CategorySummary> summaries;
+    for (WString &category : ReadCategories(service)) {
+        GUID guid;
+        ThrowIfFailed(ParseGuid(kit::ToUtf8(category), guid), "CLSIDFromString");
+        const size_t count = Enumerate(service, guid).size();
+        summaries.push_back({std::move(category), count});
+    }
+    return summaries;
+}
+
+std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category)
+{
+    std::vector<PluginRecord> plugins;
+    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, category)) plugins.push_back(ReadPlugin(item.Get()));
+    return plugins;
+}
+
+} // namespace zrpb

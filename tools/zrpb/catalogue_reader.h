@@ -1,0 +1,28 @@
+// Reading the catalogue through the registration service: the categories, and the plugins of
+// a category in the catalogue's sort order, each as a PluginRecord. Failures raise
+// CommandError naming the interface method that failed.
+#pragma once
+
+#include "tools/zrpb/plugin_record.h"
+
+#include "kit/com_ptr.h"
+
+#include <ZRPluginBase.h>
+
+namespace zrpb {
+
+struct CategorySummary {
+    kit::WString category;
+    size_t pluginCount = 0;
+};
+
+// The categories in the order of their keys in the file.
+std::vector<kit::WString> ReadCategories(IZRPBRegistration *service);
+std::vector<CategorySummary> ReadCategorySummaries(IZRPBRegistration *service);
+
+// The plugins of category, as the enumerator hands them out (ascending sort order).
+std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category);
+
+PluginRecord ReadPlugin(IZRPBPluginInfo *info);
+
+} // namespace zrpb

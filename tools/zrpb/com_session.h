@@ -1,0 +1,28 @@
+// The tool's COM side: the apartment of the main thread and the registration service, the
+// only object the tool ever creates.
+#pragma once
+
+#include "kit/com_ptr.h"
+
+#include <ZRPluginBase.h>
+
+namespace zrpb {
+
+// The multi-threaded apartment for the tool's lifetime: the service is free-threaded, so the
+// tool talks to it directly, without proxies.
+class ComApartment {
+public:
+    ComApartment();
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+    ~ComApartment();
+
+private:
+    HRESULT m_hr;
+};
+
+// The registration service through COM activation; a failure names the cure when the
+// server is not registered.
+kit::ComPtr<IZRPBRegistration> CreateRegistrationService();
+
+} // namespace zrpb

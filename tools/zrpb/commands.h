@@ -1,0 +1,33 @@
+// The tool's commands: each a spec for its command line and the function that runs it. A run
+// function returns the exit status or raises CommandError.
+#pragma once
+
+#include "tools/zrpb/command_error.h"
+#include "tools/zrpb/command_line.h"
+
+#include <vector>
+
+namespace zrpb {
+
+struct Command {
+    CommandSpec spec;
+    int (*run)(const ParsedCommand &arguments);
+    bool hidden = false; // internal sub-commands are left out of the help
+};
+
+const Command &ListCommand();
+const Command &ShowCommand();
+const Command &RegisterCommand();
+const Command &RemoveCommand();
+const Command &InstallCommand();
+const Command &CheckCommand();
+const Command &ExportCommand();
+const Command &ServerCommand();
+const Command &TypelibCommand();
+// What "install --isolated" runs in each child process.
+const Command &InstallModuleCommand();
+
+// The whole tool: args are the program's arguments after its name, as UTF-8.
+int RunTool(const std::vector<std::string> &args);
+
+} // namespace zrpb

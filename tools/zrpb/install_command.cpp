@@ -1,0 +1,126 @@
+// zrpb install FOLDER: the module's bulk installation, or with --isolated the same search with
+// each module installed by a child process of the tool.
+#include "tools/zrpb/com_session.h"
+#include "tools/zrpb/commands.h"
+#include "tools/zrpb/console.h"
+#include "tools/zrpb/install_report.h"
+#include "tools/zrpb/isolated_install.h"
+#include "tools/zrpb/output_tap.h"
+#include "tools/zrpb/process.h"
+#include "tools/zrpb/tool_paths.h"
+
+#include "kit/bstr.h"
+#include "kit/text_conversion.h"
+
+#include <cstdlib>
+
+namespace zrpb {
+
+namespace {
+
+constexpr LONG TraceOn = 1;
+constexpr double DefaultTimeoutSeconds = 30;
+
+double TimeoutArgument(const ParsedCommand &arguments)
+{
+    const std::optional<std::string> text = arguments.Value("timeout");
+    if (!text) return DefaultTimeoutSeconds;
+    char *end = nullptr;
+    const double seconds = std::strtod(text->c_str(), &end);
+    if (text->empty() || *end != 0 || !(seconds > 0) || seconds > 86400)
+        ThrowUsage("--timeout \"" + *text + "\": expected a number of seconds above 0");
+    return seconds;
+}
+
+// The module's installation in this process. Its trace is always asked for and read from
+// the tapped standard output: it is what tells which modules were tried and how they fared.
+// Nothing is known of them when the output could not be tapped.
+std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &request)
+{
+    const ComApartment apartment;
+    const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
+    kit::ComPtr<IZRPBInstallationHelperEx> helper;
+    ThrowIfFailed(service.QueryInterface(IID_IZRPBInstallationHelperEx, helper),
+                  "QueryInterface(IZRPBInstallationHelperEx)");
+
+    TraceReader reader;
+    ProgressLine progress([](std::string_view) {});
+    std::unique_ptr<OutputTap> tap;
+    tap = std::make_unique<OutputTap>([&](std::string_view bytes) {
+        if (request.trace) tap->WriteThrough(bytes);
+        reader.Feed(bytes);
+    });
+    if (request.showProgress && tap->Active()) {
+        progress = ProgressLine([&](std::string_view text) { tap->WriteThrough(text); });
+        size_t count = 0;
+        reader.onModuleTried = [&](const std::string &path) {
+            progress.Show("[" + std::to_string(++count) + "] " + path);
+        };
+    }
+    const bool tapped = tap->Active();
+    const kit::BString folder(request.folder);
+    const kit::BString extension(request.extension);
+    const HRESULT hr = helper->InstallPluginsEx(folder.Get(), extension.Get(), request.recurse ? VARIANT_TRUE : VARIANT_FALSE,
+                                                tapped || request.trace ? TraceOn : 0);
+    tap->Stop();
+    progress.Clear();
+    reader.Finish();
+    ThrowIfFailed(hr, "IZRPBInstallationHelperEx::InstallPluginsEx");
+    if (!tapped) return std::nullopt;
+    return reader.Modules();
+}
+
+int Run(const ParsedCommand &arguments)
+{
+    InstallRequest request;
+    request.folder = AbsolutePath(arguments.Positional()[0]);
+    request.extension = kit::FromUtf8(arguments.Value("ext").value_or(""));
+    request.recurse = arguments.Flag("recurse");
+    request.trace = arguments.Flag("trace");
+    request.showProgress = !request.trace && IsTerminal(stdout);
+    request.timeoutSeconds = TimeoutArgument(arguments);
+    if (arguments.Flag("timeout") && !arguments.Flag("isolated")) ThrowUsage("--timeout applies to --isolated only");
+
+    const std::optional<std::vector<ModuleReport>> reports =
+        arguments.Flag("isolated") ? InstallIsolated(request) : InstallInProcess(request);
+    if (!reports) return ExitSuccess;
+    const std::vector<ModuleReport> &modules = *reports;
+    // The trace leaves its last line open.
+    if (request.trace && !modules.empty()) WriteOut("\n");
+    bool anyFailed = false;
+    for (const ModuleReport &module : modules) {
+        if (module.result != ModuleResult::Failed) continue;
+        anyFailed = true;
+        WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
+    }
+    WriteOut(InstallSummary(modules));
+    return anyFailed ? ExitRefused : ExitSuccess;
+}
+
+} // namespace
+
+const Command &InstallCommand()
+{
+    static const Command command{
+        {"install",
+         "FOLDER",
+         "Installs the plugin modules of a folder (their DllInstall).",
+         {{"ext", OptionKind::Value, "EXT", "the modules' extension with its dot, e.g. .dll (default: every file)"},
+          {"recurse", OptionKind::Flag, "", "search sub-folders whose names match as well"},
+          {"trace", OptionKind::Flag, "", "print the installation's trace"},
+          {"isolated", OptionKind::Flag, "", "install each module in a child process"},
+          {"timeout", OptionKind::Value, "S", "with --isolated: seconds a module may take (default 30)"}},
+         1,
+         1,
+         "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
+         "NULL) called; the module registers its plugins itself. On a terminal the module being\n"
+         "tried is shown as the installation goes; a summary follows.\n"
+         "--isolated searches the same way, but runs each module's DllInstall in a child process\n"
+         "of the tool, so that a module that crashes, hangs or ends the process takes only its\n"
+         "own installation down: it is reported with its path and the reason, and the exit\n"
+         "status is 1."},
+        Run};
+    return command;
+}
+
+} // namespace zrpb

@@ -1,0 +1,96 @@
+// zrpb list [CATEGORY]: the categories with their plugin counts, or one category's plugins
+// in the catalogue's sort order.
+#include "tools/zrpb/catalogue_reader.h"
+#include "tools/zrpb/com_session.h"
+#include "tools/zrpb/commands.h"
+#include "tools/zrpb/console.h"
+#include "tools/zrpb/guid_text.h"
+#include "tools/zrpb/plugin_output.h"
+
+#include "kit/text_conversion.h"
+
+namespace zrpb {
+
+namespace {
+
+void ListCategories(IZRPBRegistration *service, bool json)
+{
+    const std::vector<CategorySummary> categories = ReadCategorySummaries(service);
+    if (json) {
+        JsonWriter writer;
+        writer.BeginObject();
+        writer.Key("categories");
+        writer.BeginArray();
+        for (const CategorySummary &summary : categories) {
+            writer.BeginObject();
+            writer.Key("category");
+            writer.String(summary.category);
+            writer.Key("pluginCount");
+            writer.Number(static_cast<long long>(summary.pluginCount));
+            writer.EndObject();
+        }
+        writer.EndArray();
+        writer.EndObject();
+        WriteOut(writer.Text());
+        return;
+    }
+    TextColumns table;
+    for (const CategorySummary &summary : categories)
+        table.AddRow({kit::ToUtf8(summary.category),
+                      std::to_string(summary.pluginCount) + (summary.pluginCount == 1 ? " plugin" : " plugins")});
+    WriteOut(table.Text());
+}
+
+void ListPlugins(IZRPBRegistration *service, const std::string &categoryText, const std::string &language, bool json)
+{
+    const GUID category = AddressArgument(categoryText, "category");
+    const std::vector<PluginRecord> plugins = ReadPlugins(service, category);
+    if (json) {
+        JsonWriter writer;
+        WriteCategoryJson(writer, kit::FromUtf8(GuidText(category)), plugins);
+        WriteOut(writer.Text());
+        return;
+    }
+    if (plugins.empty()) {
+        WriteError("zrpb list: no plugins in category " + GuidText(category) + "\n");
+        return;
+    }
+    TextColumns table;
+    AddListHeader(table);
+    for (const PluginRecord &plugin : plugins) AddListRow(table, plugin, language);
+    WriteOut(table.Text());
+}
+
+int Run(const ParsedCommand &arguments)
+{
+    const bool json = arguments.Flag("json");
+    const std::string language = arguments.Value("lang").value_or("EN");
+    const ComApartment apartment;
+    const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
+    if (arguments.Positional().empty())
+        ListCategories(service.Get(), json);
+    else
+        ListPlugins(service.Get(), arguments.Positional()[0], language, json);
+    return ExitSuccess;
+}
+
+} // namespace
+
+const Command &ListCommand()
+{
+    static const Command command{
+        {"list",
+         "[CATEGORY]",
+         "Lists the categories, or the plugins of one category in the catalogue's sort order.",
+         {{"lang", OptionKind::Value, "KEY", "the visible name to show (default EN; else the first one stored)"},
+          {"json", OptionKind::Flag, "", "write JSON instead of text"}},
+         0,
+         1,
+         "Without CATEGORY: each category's GUID and its number of plugins. With CATEGORY: each\n"
+         "plugin's CLSID, visible name, company, version and sort order (- when it has no\n"
+         "\"SortOrder\" property and so comes last). --json writes every field of each plugin."},
+        Run};
+    return command;
+}
+
+} // namespace zrpb

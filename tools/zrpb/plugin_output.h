@@ -1,0 +1,26 @@
+// The forms in which plugin descriptions leave the tool: JSON objects with every field, the
+// full text of "zrpb show", and the one-line row of "zrpb list CATEGORY".
+#pragma once
+
+#include "tools/zrpb/json_writer.h"
+#include "tools/zrpb/plugin_record.h"
+#include "tools/zrpb/text_columns.h"
+
+#include <string>
+#include <string_view>
+
+namespace zrpb {
+
+// {"plugin", "category", "company", "product", "copyright", "version", "sortOrder",
+//  "visibleNames": {...}, "descriptions": {...}, "properties": {...}, "interfaces": [...]}
+void WritePluginJson(JsonWriter &json, const PluginRecord &plugin);
+// {"category", "plugins": [...]}
+void WriteCategoryJson(JsonWriter &json, const kit::WString &category, const std::vector<PluginRecord> &plugins);
+
+std::string PluginText(const PluginRecord &plugin);
+
+// The header and the rows of a category listing.
+void AddListHeader(TextColumns &table);
+void AddListRow(TextColumns &table, const PluginRecord &plugin, std::string_view language);
+
+} // namespace zrpb

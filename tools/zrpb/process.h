@@ -1,0 +1,65 @@
+// What differs between the platforms for the tool as a process: its arguments and standard
+// streams, file descriptors for tapping standard output, and child processes with a time
+// limit. process_win32.cpp and process_posix.cpp implement it; nothing else in the tool
+// knows which platform it runs on.
+#pragma once
+
+#include "kit/platform.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zrpb {
+
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char **argv);
+
+// Makes standard output and standard error pass the tool's UTF-8 bytes through unchanged:
+// no line-end translation, and a console that shows UTF-8.
+void PrepareStandardStreams();
+
+bool IsTerminal(std::FILE *stream);
+
+// File descriptors of the C run-time, which the module's trace writes through.
+struct PipeEnds {
+    int read = -1;
+    int write = -1;
+};
+bool OpenPipe(PipeEnds &ends);
+int DuplicateDescriptor(int fd);
+bool ReplaceDescriptor(int source, int target);
+// Bytes read, 0 at the end, negative on failure.
+long ReadDescriptor(int fd, char *buffer, unsigned size);
+void WriteDescriptor(int fd, const char *data, size_t size);
+void CloseDescriptor(int fd);
+
+struct ChildOutcome {
+    enum class Ending {
+        Exited,     // code is the exit status
+        Crashed,    // code is the signal or the exception code; detail names it
+        TimedOut,   // stopped at the time limit
+        NotStarted, // detail says why
+    };
+    Ending ending = Ending::NotStarted;
+    unsigned long code = 0;
+    std::string detail;
+};
+
+// Where a child's standard output and error go: empty paths inherit the tool's streams.
+struct ChildStreams {
+    kit::WString output;
+    kit::WString error;
+};
+
+// Runs program with arguments (UTF-8, without the program's name) and waits at most
+// timeoutSeconds for it; a child still running then is stopped, together with the
+// processes it started where the platform allows.
+ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments,
+                      double timeoutSeconds, const ChildStreams &streams = {});
+
+// For a child that runs foreign code: a fault ends the process with its code instead of
+// calling a debugger or showing a dialog.
+void EndProcessOnFaults();
+
+} // namespace zrpb

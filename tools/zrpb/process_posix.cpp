@@ -1,0 +1,160 @@
+#include "tools/zrpb/process.h"
+
+#include "kit/text_conversion.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zrpb {
+
+namespace {
+
+std::string NarrowPath(const kit::WString &path) { return kit::ToUtf8(path); }
+
+// In the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(const std::string &program, std::vector<char *> &argv, const std::string &output,
+                            const std::string &error, int reportFd)
+{
+    // Its own process group, so that stopping it stops what it started as well.
+    setpgid(0, 0);
+    auto redirect = [](const std::string &path, int target) {
+        if (path.empty()) return true;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) return false;
+        const bool ok = dup2(fd, target) >= 0;
+        close(fd);
+        return ok;
+    };
+    if (redirect(output, STDOUT_FILENO) && redirect(error, STDERR_FILENO)) execv(program.c_str(), argv.data());
+    const int failure = errno;
+    (void)!write(reportFd, &failure, sizeof failure);
+    _exit(127);
+}
+
+ChildOutcome Waited(int status)
+{
+    ChildOutcome outcome;
+    if (WIFSIGNALED(status)) {
+        outcome.ending = ChildOutcome::Ending::Crashed;
+        outcome.code = static_cast<unsigned long>(WTERMSIG(status));
+        outcome.detail = "signal " + std::to_string(outcome.code) + ", " + strsignal(WTERMSIG(status));
+    } else {
+        outcome.ending = ChildOutcome::Ending::Exited;
+        outcome.code = static_cast<unsigned long>(WEXITSTATUS(status));
+    }
+    return outcome;
+}
+
+} // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char **argv)
+{
+    // The terminal hands over UTF-8 already.
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void PrepareStandardStreams() {}
+
+bool IsTerminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
+
+bool OpenPipe(PipeEnds &ends)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    ends = {fds[0], fds[1]};
+    return true;
+}
+
+int DuplicateDescriptor(int fd) { return dup(fd); }
+
+bool ReplaceDescriptor(int source, int target) { return dup2(source, target) >= 0; }
+
+long ReadDescriptor(int fd, char *buffer, unsigned size)
+{
+    for (;;) {
+        const ssize_t count = read(fd, buffer, size);
+        if (count >= 0 || errno != EINTR) return static_cast<long>(count);
+    }
+}
+
+void WriteDescriptor(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = write(fd, data, size);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        data += count;
+        size -= static_cast<size_t>(count);
+    }
+}
+
+void CloseDescriptor(int fd)
+{
+    if (fd >= 0) close(fd);
+}
+
+ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments, double timeoutSeconds,
+                      const ChildStreams &streams)
+{
+    // Everything the child needs is made before fork: the child may only exec or report.
+    const std::string programPath = NarrowPath(program);
+    const std::string output = NarrowPath(streams.output);
+    const std::string error = NarrowPath(streams.error);
+    std::vector<std::string> texts;
+    texts.push_back(programPath);
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    // A close-on-exec pipe tells a failed exec from a child that ran.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return {ChildOutcome::Ending::NotStarted, 0, std::strerror(errno)};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int failure = errno;
+        close(report[0]);
+        close(report[1]);
+        return {ChildOutcome::Ending::NotStarted, 0, std::strerror(failure)};
+    }
+    if (pid == 0) {
+        close(report[0]);
+        ExecChild(programPath, argv, output, error, report[1]);
+    }
+    close(report[1]);
+    int execError = 0;
+    const bool execFailed = ReadDescriptor(report[0], reinterpret_cast<char *>(&execError), sizeof execError) ==
+                            static_cast<long>(sizeof execError);
+    close(report[0]);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return {ChildOutcome::Ending::NotStarted, 0, std::strerror(errno)};
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            return {ChildOutcome::Ending::TimedOut, 0, {}};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (execFailed) return {ChildOutcome::Ending::NotStarted, 0, std::strerror(execError)};
+    return Waited(status);
+}
+
+void EndProcessOnFaults()
+{
+    // A fault already ends a process here with its signal, and no dialog is shown.
+}
+
+} // namespace zrpb

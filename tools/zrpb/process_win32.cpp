@@ -1,0 +1,187 @@
+#include "tools/zrpb/process.h"
+
+#include "kit/text_conversion.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+namespace zrpb {
+
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) noexcept : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle()
+    {
+        if (m_handle) CloseHandle(m_handle);
+    }
+    HANDLE Get() const noexcept { return m_handle; }
+    explicit operator bool() const noexcept { return m_handle != nullptr; }
+
+private:
+    HANDLE m_handle;
+};
+
+// The quoting that CommandLineToArgvW and the C run-time undo: quotes around an argument with
+// blanks or quotes, a backslash before each quote, and backslashes doubled where a quote
+// follows them.
+std::wstring QuotedArgument(const std::wstring &argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+std::wstring CommandLine(const kit::WString &program, const std::vector<std::string> &arguments)
+{
+    std::wstring line = QuotedArgument(program);
+    for (const std::string &argument : arguments) line += L" " + QuotedArgument(kit::FromUtf8(argument));
+    return line;
+}
+
+HANDLE InheritableCopy(HANDLE handle)
+{
+    HANDLE copy = nullptr;
+    if (!handle || handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+HANDLE OpenForChild(const kit::WString &path, DWORD standardHandle)
+{
+    if (path.empty()) return InheritableCopy(GetStdHandle(standardHandle));
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string SystemError(DWORD error) { return "system error " + std::to_string(error); }
+
+LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS *exception)
+{
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+} // namespace
+
+std::vector<std::string> ProgramArguments(int, char **)
+{
+    // The C run-time's argv is in the ANSI code page; the UTF-16 command line is not.
+    int count = 0;
+    LPWSTR *words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (!words) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(kit::ToUtf8(words[i]));
+    LocalFree(words);
+    return arguments;
+}
+
+void PrepareStandardStreams()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+bool IsTerminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
+
+bool OpenPipe(PipeEnds &ends)
+{
+    int fds[2];
+    if (_pipe(fds, 4096, _O_BINARY | _O_NOINHERIT) != 0) return false;
+    ends = {fds[0], fds[1]};
+    return true;
+}
+
+int DuplicateDescriptor(int fd) { return _dup(fd); }
+
+bool ReplaceDescriptor(int source, int target) { return _dup2(source, target) == 0; }
+
+long ReadDescriptor(int fd, char *buffer, unsigned size) { return _read(fd, buffer, size); }
+
+void WriteDescriptor(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const int count = _write(fd, data, static_cast<unsigned>(size));
+        if (count <= 0) return;
+        data += count;
+        size -= static_cast<size_t>(count);
+    }
+}
+
+void CloseDescriptor(int fd)
+{
+    if (fd >= 0) _close(fd);
+}
+
+ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments, double timeoutSeconds,
+                      const ChildStreams &streams)
+{
+    std::wstring commandLine = CommandLine(program, arguments);
+    const Handle input(InheritableCopy(GetStdHandle(STD_INPUT_HANDLE)));
+    const Handle output(OpenForChild(streams.output, STD_OUTPUT_HANDLE));
+    const Handle error(OpenForChild(streams.error, STD_ERROR_HANDLE));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.Get();
+    startup.hStdOutput = output.Get();
+    startup.hStdError = error.Get();
+    PROCESS_INFORMATION info{};
+    std::fflush(nullptr);
+    // Suspended until it is in the job, so that nothing it starts escapes the time limit.
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &info))
+        return {ChildOutcome::Ending::NotStarted, 0, SystemError(GetLastError())};
+    const Handle process(info.hProcess);
+    const Handle thread(info.hThread);
+    const Handle job(CreateJobObjectW(nullptr, nullptr));
+    const bool inJob = job && AssignProcessToJobObject(job.Get(), process.Get());
+    ResumeThread(thread.Get());
+
+    const double milliseconds = timeoutSeconds * 1000.0;
+    // Far below INFINITE, which would mean no limit at all.
+    const DWORD wait = milliseconds >= 4.0e9 ? 4000000000u : static_cast<DWORD>(milliseconds);
+    if (WaitForSingleObject(process.Get(), wait) == WAIT_TIMEOUT) {
+        if (inJob) TerminateJobObject(job.Get(), ERROR_TIMEOUT);
+        TerminateProcess(process.Get(), ERROR_TIMEOUT);
+        WaitForSingleObject(process.Get(), INFINITE);
+        return {ChildOutcome::Ending::TimedOut, 0, {}};
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.Get(), &code);
+    // Exception codes have the severity bits of an error (0xC0000005 and the like).
+    if ((code & 0xC0000000) == 0xC0000000) {
+        char text[40];
+        std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
+        return {ChildOutcome::Ending::Crashed, code, text};
+    }
+    return {ChildOutcome::Ending::Exited, code, {}};
+}
+
+void EndProcessOnFaults()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(EndWithExceptionCode);
+}
+
+} // namespace zrpb

@@ -1,0 +1,99 @@
+#include "tools/zrpb/commands.h"
+
+#include "tools/zrpb/console.h"
+#include "tools/zrpb/hresult_text.h"
+
+#include "kit/atl_exception.h"
+
+#include <new>
+
+namespace zrpb {
+
+namespace {
+
+std::vector<const Command *> AllCommands()
+{
+    return {&ListCommand(),   &ShowCommand(),   &RegisterCommand(), &RemoveCommand(),        &InstallCommand(),
+            &CheckCommand(),  &ExportCommand(), &ServerCommand(),   &TypelibCommand(), &InstallModuleCommand()};
+}
+
+const Command *FindCommand(const std::string &name)
+{
+    for (const Command *command : AllCommands())
+        if (command->spec.name == name) return command;
+    return nullptr;
+}
+
+std::string ToolHelp()
+{
+    std::string text = "usage: zrpb COMMAND [ARGUMENTS] [OPTIONS]\n\n"
+                       "Inspects and changes the plugin catalogue of ZRPluginBase.\n\ncommands:\n";
+    size_t width = 0;
+    for (const Command *command : AllCommands())
+        if (!command->hidden) width = std::max(width, command->spec.name.size());
+    for (const Command *command : AllCommands()) {
+        if (command->hidden) continue;
+        text += "  " + std::string(command->spec.name) + std::string(width - command->spec.name.size() + 2, ' ') +
+                std::string(command->spec.summary) + "\n";
+    }
+    text += "\nGUIDs are accepted in the forms CLSIDFromString accepts, such as\n"
+            "{64014770-1173-44C7-BBD9-143B3B4EE552}. \"zrpb COMMAND --help\" describes a command.\n"
+            "Exit status: 0 done, 1 the catalogue said no or an operation failed, 2 bad usage.\n";
+    return text;
+}
+
+int RunCommand(const Command &command, const std::vector<std::string> &tokens)
+{
+    const ParsedCommand arguments = ParseCommand(command.spec, tokens);
+    if (arguments.HelpRequested()) {
+        WriteOut(CommandHelp(command.spec));
+        return ExitSuccess;
+    }
+    return command.run(arguments);
+}
+
+int Dispatch(const std::vector<std::string> &args)
+{
+    if (args.empty()) {
+        WriteError(ToolHelp());
+        return ExitUsage;
+    }
+    const std::string &name = args.front();
+    if (name == "--help" || name == "-h" || name == "help") {
+        if (name == "help" && args.size() > 1) {
+            if (const Command *command = FindCommand(args[1])) {
+                WriteOut(CommandHelp(command->spec));
+                return ExitSuccess;
+            }
+            ThrowUsage("zrpb help: unknown command \"" + args[1] + "\"");
+        }
+        WriteOut(ToolHelp());
+        return ExitSuccess;
+    }
+    const Command *command = FindCommand(name);
+    if (!command) ThrowUsage("zrpb: unknown command \"" + name + "\" (zrpb --help lists the commands)");
+    return RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+} // namespace
+
+int RunTool(const std::vector<std::string> &args)
+{
+    try {
+        return Dispatch(args);
+    } catch (const CommandError &error) {
+        const std::string &message = error.Message();
+        // Usage messages name their command already; failures get the tool's name in front.
+        WriteError((message.compare(0, 5, "zrpb ") == 0 || message.compare(0, 5, "zrpb:") == 0 ? "" : "zrpb: ") +
+                   message + "\n");
+        return error.Status();
+    } catch (const CAtlException &error) {
+        WriteError("zrpb: text conversion failed: " + HresultText(error.code()) + "\n");
+        return ExitRefused;
+    } catch (const std::bad_alloc &) {
+        WriteError("zrpb: out of memory\n");
+        return ExitRefused;
+    }
+}
+
+} // namespace zrpb

@@ -1,0 +1,84 @@
+#include "tools/zrpb/tool_paths.h"
+
+#include "kit/text_conversion.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace zrpb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough for any path the platform hands out.
+constexpr DWORD PathBufferLength = 32768;
+
+// The class key as the registration script writes it.
+const WCHAR ServerKey[] = OLESTR("CLSID\\{64014770-1173-44c7-bbd9-143b3b4ee552}\\InprocServer32");
+
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    RegistryKey(const RegistryKey &) = delete;
+    RegistryKey &operator=(const RegistryKey &) = delete;
+    ~RegistryKey()
+    {
+        if (m_key) RegCloseKey(m_key);
+    }
+    HKEY *Out() { return &m_key; }
+    HKEY Get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+fs::path ToPath(const kit::WString &text) { return fs::path(text); }
+kit::WString FromPath(const fs::path &path) { return path.string<WCHAR>(); }
+
+kit::WString ToolFolder() { return FromPath(ToPath(ProgramPath()).parent_path()); }
+
+} // namespace
+
+kit::WString ProgramPath()
+{
+    std::vector<WCHAR> buffer(PathBufferLength);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), PathBufferLength);
+    if (length == 0 || length >= PathBufferLength) return {};
+    return kit::WString(buffer.data(), length);
+}
+
+kit::WString FileBesideTool(const char *name) { return FromPath(ToPath(ToolFolder()) / name); }
+
+kit::WString ModuleBesideTool(const char *name) { return FileBesideTool((std::string(name) + ZRPB_MODULE_SUFFIX).c_str()); }
+
+kit::WString AbsolutePath(const std::string &utf8)
+{
+    std::error_code ignored;
+    const fs::path path = fs::absolute(ToPath(kit::FromUtf8(utf8)), ignored);
+    return FromPath(path.lexically_normal());
+}
+
+std::optional<kit::WString> RegisteredServerPath()
+{
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, ServerKey, 0, KEY_READ, key.Out()) != ERROR_SUCCESS) return std::nullopt;
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key.Get(), nullptr, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    std::vector<WCHAR> text(bytes / sizeof(WCHAR) + 1, 0);
+    if (RegQueryValueExW(key.Get(), nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &bytes) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    kit::WString path(text.data());
+    if (path.empty()) return std::nullopt;
+    return path;
+}
+
+kit::WString CatalogueFileOf(const kit::WString &modulePath)
+{
+    return FromPath(ToPath(modulePath).replace_extension(".cfg"));
+}
+
+} // namespace zrpb
