@@ -106,5 +106,34 @@ TEST_F(ConcurrencyTest, ManyThreadsWithAServiceObjectEach)
     ExpectEveryEvenPluginStored(m_service.Get());
 }
 
+// A description object guards itself, so a client may share one between threads.
+TEST_F(ConcurrencyTest, ManyThreadsOnOneDescriptionObject)
+{
+    kit::ComPtr<IZRPBPluginRegistration> registration = Open(Plugin(1), Category(1));
+    ASSERT_TRUE(registration);
+    kit::ComPtr<IZRPBPluginInfo> info = InfoOf(registration.Get());
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            const Apartment apartment;
+            for (unsigned i = 0; i < 50; ++i) {
+                const std::string name = "p" + std::to_string(t) + "-" + std::to_string(i);
+                EXPECT_EQ(S_OK, registration->SetProperty(Text(name.c_str()).Get(), Text("v").Get()));
+                EXPECT_EQ(S_OK, registration->AddInterface(Plugin(1000 + t * 50 + i)));
+                EXPECT_EQ(0x7FFFFFFF, SortOrderOf(info.Get()));
+                if (i % 10 == 0) {
+                    EXPECT_FALSE(PropertiesOf(info.Get()).empty());
+                }
+            }
+        });
+    for (std::thread &thread : threads) thread.join();
+    ASSERT_EQ(S_OK, registration->Commit());
+    ReleaseRegistryCache();
+    const auto items = Enumerate(Category(1));
+    ASSERT_EQ(1u, items.size());
+    EXPECT_EQ(Threads * 50, PropertiesOf(items[0].Get()).size());
+    EXPECT_EQ(Threads * 50, InterfacesOf(items[0].Get()).size());
+}
+
 } // namespace
 } // namespace regtest

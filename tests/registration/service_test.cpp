@@ -2,6 +2,8 @@
 // the null GUIDs that address a category or the root.
 #include "registration_fixture.h"
 
+#include "registration/installation_runner.h"
+
 namespace regtest {
 namespace {
 
@@ -306,6 +308,55 @@ TEST_F(ServiceTest, EnumeratedItemsAreReadOnlyAndOpenedOnesWritable)
     kit::ComPtr<IZRPBPluginRegistration> again;
     EXPECT_EQ(S_OK, InfoOf(opened.Get())->QueryInterface(IID_IZRPBPluginRegistration, again.AsOut()));
     EXPECT_EQ(opened.Get(), again.Get());
+}
+
+} // namespace
+} // namespace regtest
+
+namespace regtest {
+namespace {
+
+struct RunnerCall {
+    std::string folder, extension;
+    VARIANT_BOOL recurse = VARIANT_FALSE;
+    LONG traceFlags = -1;
+    int calls = 0;
+};
+RunnerCall g_runnerCall;
+
+HRESULT RecordingRunner(BSTR folder, BSTR extension, VARIANT_BOOL recurse, LONG traceFlags)
+{
+    g_runnerCall = {Utf8(folder), Utf8(extension), recurse, traceFlags, g_runnerCall.calls + 1};
+    return S_FALSE;
+}
+
+class InstallationHelperTest : public RegistrationTest {
+protected:
+    void TearDown() override
+    {
+        SetPluginInstallationRunner(nullptr);
+        RegistrationTest::TearDown();
+    }
+};
+
+TEST_F(InstallationHelperTest, BothFacesRunTheInstallationTheModuleHandsOver)
+{
+    kit::ComPtr<IZRPBInstallationHelperEx> helper;
+    ASSERT_EQ(S_OK, m_service->QueryInterface(IID_IZRPBInstallationHelperEx, helper.AsOut()));
+    EXPECT_EQ(E_NOTIMPL, helper->InstallPluginsEx(nullptr, nullptr, VARIANT_FALSE, 1)) << "nothing handed over yet";
+
+    SetPluginInstallationRunner(&RecordingRunner);
+    g_runnerCall = {};
+    EXPECT_EQ(S_FALSE, helper->InstallPlugins(Text("plugins").Get(), Text(".dll").Get(), VARIANT_TRUE));
+    EXPECT_EQ(1, g_runnerCall.calls);
+    EXPECT_EQ("plugins", g_runnerCall.folder);
+    EXPECT_EQ(".dll", g_runnerCall.extension);
+    EXPECT_EQ(VARIANT_TRUE, g_runnerCall.recurse);
+    EXPECT_EQ(0, g_runnerCall.traceFlags) << "the plain form traces nothing";
+
+    EXPECT_EQ(S_FALSE, helper->InstallPluginsEx(nullptr, nullptr, VARIANT_FALSE, 3));
+    EXPECT_EQ(2, g_runnerCall.calls);
+    EXPECT_EQ(3, g_runnerCall.traceFlags);
 }
 
 } // namespace
