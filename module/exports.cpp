@@ -5,6 +5,8 @@
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
 {
+    // The system's proxy part writes through the out pointer without testing it.
+    if (!ppv) return E_POINTER;
     if (PrxDllGetClassObject(rclsid, riid, ppv) == S_OK) return S_OK;
     return _AtlModule.DllGetClassObject(rclsid, riid, ppv);
 }
