@@ -1,39 +1,30 @@
-// The process-wide settings a bulk installation holds while it runs, each set on
-// construction and put back on destruction, so every way out of the installation restores
-// them.
+// InstallationScope: the process-wide settings that hold while bulk installations run. The
+// installation-in-progress flag makes every store access read the catalogue afresh, so that
+// what one module's DllInstall commits is seen by the next; the error mode keeps the system
+// from showing message boxes while modules load.
+//
+// Installations on different service objects may overlap. The first one in sets both, and
+// the last one out clears the flag and puts back the error mode found by the first, so an
+// installation that ends early neither clears the flag under another that still runs nor
+// leaves the quiet error mode behind for good.
 #pragma once
 
 #include "kit/platform.h"
-#include "store/installation_flag.h"
 
 namespace install {
 
-// While set, every store access reads the catalogue afresh, so that what one module's
-// DllInstall commits is seen by the next. Not a counter: an installation that ends clears it
-// even while another, on a different service object, still runs.
-class [[nodiscard]] InstallationInProgress {
-public:
-    InstallationInProgress() noexcept { g_installationInProgress.store(1); }
-    InstallationInProgress(const InstallationInProgress &) = delete;
-    InstallationInProgress &operator=(const InstallationInProgress &) = delete;
-    ~InstallationInProgress() { g_installationInProgress.store(0); }
-};
-
-// No message box while modules load: critical errors, general protection faults and files
-// that cannot be opened fail quietly, and misaligned accesses are fixed unseen.
+// Critical errors, general protection faults and files that cannot be opened fail quietly,
+// and misaligned accesses are fixed unseen.
 constexpr UINT InstallationErrorMode =
     SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOALIGNMENTFAULTEXCEPT | SEM_NOOPENFILEERRORBOX;
 static_assert(InstallationErrorMode == 0x8007);
 
-class [[nodiscard]] ScopedErrorMode {
+class [[nodiscard]] InstallationScope {
 public:
-    explicit ScopedErrorMode(UINT mode) noexcept : m_previous(SetErrorMode(mode)) {}
-    ScopedErrorMode(const ScopedErrorMode &) = delete;
-    ScopedErrorMode &operator=(const ScopedErrorMode &) = delete;
-    ~ScopedErrorMode() { SetErrorMode(m_previous); }
-
-private:
-    UINT m_previous;
+    InstallationScope() noexcept;
+    InstallationScope(const InstallationScope &) = delete;
+    InstallationScope &operator=(const InstallationScope &) = delete;
+    ~InstallationScope();
 };
 
 } // namespace install

@@ -33,8 +33,6 @@ HRESULT RunPluginInstallation(BSTR folder, BSTR extension, VARIANT_BOOL recurse,
 {
     if (TooLong(folder, MaxFolderLength) || TooLong(extension, MaxExtensionLength)) return E_INVALIDARG;
 
-    const InstallationInProgress inProgress;
-
     WCHAR folderBuffer[MAX_PATH] = {};
     if (!IsEmpty(folder))
         wcscpy_s(folderBuffer, MAX_PATH, folder);
@@ -44,7 +42,9 @@ HRESULT RunPluginInstallation(BSTR folder, BSTR extension, VARIANT_BOOL recurse,
     WCHAR pattern[PatternBufferLength] = OLESTR("*");
     wcscat_s(pattern, PatternBufferLength, IsEmpty(extension) ? DefaultExtension : extension);
 
-    const ScopedErrorMode quietLoading(InstallationErrorMode);
+    // Nothing runs before the search that the settings would change, so they are set only
+    // around it.
+    const InstallationScope settings;
     InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags);
     return S_OK;
 }
