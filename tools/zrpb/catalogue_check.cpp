@@ -55,7 +55,6 @@ long long SortOrderReading(const std::string &text, bool &isNumber)
 {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    const size_t start = i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const size_t digits = i;
@@ -64,7 +63,7 @@ long long SortOrderReading(const std::string &text, bool &isNumber)
         value = std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT32_MAX) + 1);
     if (negative) value = -value;
     const long long clamped = std::max<long long>(std::min<long long>(value, INT32_MAX), INT32_MIN);
-    isNumber = start == 0 && i > digits && i == text.size() && clamped == value;
+    isNumber = i > digits && i == text.size() && clamped == value;
     return clamped;
 }
 
@@ -214,7 +213,8 @@ private:
                 bool isNumber = false;
                 const long long reading = SortOrderReading(text, isNumber);
                 if (!isNumber)
-                    Add(&value, "SortOrder " + Quoted(text) + " is not a number: it sorts as " + std::to_string(reading));
+                    Add(&value, "SortOrder " + Quoted(text) + " is not a 32-bit decimal number: it sorts as " +
+                                    std::to_string(reading));
             }
             return;
         case Level::Interfaces: {

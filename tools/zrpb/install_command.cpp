@@ -12,6 +12,7 @@
 #include "kit/bstr.h"
 #include "kit/text_conversion.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zrpb {
@@ -47,8 +48,11 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     ProgressLine progress([](std::string_view) {});
     std::unique_ptr<OutputTap> tap;
     tap = std::make_unique<OutputTap>([&](std::string_view bytes) {
-        if (request.trace) tap->WriteThrough(bytes);
-        reader.Feed(bytes);
+        // The stream's text mode may end lines with CR LF; the tool's output ends them with LF.
+        std::string text(bytes);
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        if (request.trace) tap->WriteThrough(text);
+        reader.Feed(text);
     });
     if (request.showProgress && tap->Active()) {
         progress = ProgressLine([&](std::string_view text) { tap->WriteThrough(text); });
@@ -60,8 +64,10 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     const bool tapped = tap->Active();
     const kit::BString folder(request.folder);
     const kit::BString extension(request.extension);
+    BeginWideOutput();
     const HRESULT hr = helper->InstallPluginsEx(folder.Get(), extension.Get(), request.recurse ? VARIANT_TRUE : VARIANT_FALSE,
                                                 tapped || request.trace ? TraceOn : 0);
+    EndWideOutput();
     tap->Stop();
     progress.Clear();
     reader.Finish();

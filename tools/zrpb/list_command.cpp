@@ -41,9 +41,8 @@ void ListCategories(IZRPBRegistration *service, bool json)
     WriteOut(table.Text());
 }
 
-void ListPlugins(IZRPBRegistration *service, const std::string &categoryText, const std::string &language, bool json)
+void ListPlugins(IZRPBRegistration *service, REFGUID category, const std::string &language, bool json)
 {
-    const GUID category = AddressArgument(categoryText, "category");
     const std::vector<PluginRecord> plugins = ReadPlugins(service, category);
     if (json) {
         JsonWriter writer;
@@ -65,12 +64,15 @@ int Run(const ParsedCommand &arguments)
 {
     const bool json = arguments.Flag("json");
     const std::string language = arguments.Value("lang").value_or("EN");
+    // Arguments are checked before the server is asked anything.
+    const bool oneCategory = !arguments.Positional().empty();
+    const GUID category = oneCategory ? AddressArgument(arguments.Positional()[0], "category") : GUID_NULL;
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
-    if (arguments.Positional().empty())
-        ListCategories(service.Get(), json);
+    if (oneCategory)
+        ListPlugins(service.Get(), category, language, json);
     else
-        ListPlugins(service.Get(), arguments.Positional()[0], language, json);
+        ListCategories(service.Get(), json);
     return ExitSuccess;
 }
 

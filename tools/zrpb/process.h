@@ -21,6 +21,11 @@ void PrepareStandardStreams();
 
 bool IsTerminal(std::FILE *stream);
 
+// Around a call into the module whose trace is to be read: the C run-time's wide output is
+// turned into UTF-8 (line ends may come as CR LF), and back to the tool's bytes afterwards.
+void BeginWideOutput();
+void EndWideOutput();
+
 // File descriptors of the C run-time, which the module's trace writes through.
 struct PipeEnds {
     int read = -1;

@@ -63,6 +63,10 @@ void PrepareStandardStreams() {}
 
 bool IsTerminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
 
+// The platform's wide output writes UTF-8 already.
+void BeginWideOutput() {}
+void EndWideOutput() {}
+
 bool OpenPipe(PipeEnds &ends)
 {
     int fds[2];

@@ -103,6 +103,20 @@ void PrepareStandardStreams()
 
 bool IsTerminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
 
+// A binary stream would take wprintf's UTF-16 units as they are, a text stream turn them into
+// the ANSI code page; only the UTF-8 text mode keeps every character.
+void BeginWideOutput()
+{
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_U8TEXT);
+}
+
+void EndWideOutput()
+{
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
 bool OpenPipe(PipeEnds &ends)
 {
     int fds[2];

@@ -42,14 +42,22 @@ std::string ToolHelp()
     return text;
 }
 
+bool NamesTheTool(const std::string &message) { return message.compare(0, 4, "zrpb") == 0; }
+
 int RunCommand(const Command &command, const std::vector<std::string> &tokens)
 {
-    const ParsedCommand arguments = ParseCommand(command.spec, tokens);
-    if (arguments.HelpRequested()) {
-        WriteOut(CommandHelp(command.spec));
-        return ExitSuccess;
+    try {
+        const ParsedCommand arguments = ParseCommand(command.spec, tokens);
+        if (arguments.HelpRequested()) {
+            WriteOut(CommandHelp(command.spec));
+            return ExitSuccess;
+        }
+        return command.run(arguments);
+    } catch (const CommandError &error) {
+        // Every report names the command it comes from.
+        if (NamesTheTool(error.Message())) throw;
+        throw CommandError(error.Status(), "zrpb " + std::string(command.spec.name) + ": " + error.Message());
     }
-    return command.run(arguments);
 }
 
 int Dispatch(const std::vector<std::string> &args)
@@ -82,10 +90,7 @@ int RunTool(const std::vector<std::string> &args)
     try {
         return Dispatch(args);
     } catch (const CommandError &error) {
-        const std::string &message = error.Message();
-        // Usage messages name their command already; failures get the tool's name in front.
-        WriteError((message.compare(0, 5, "zrpb ") == 0 || message.compare(0, 5, "zrpb:") == 0 ? "" : "zrpb: ") +
-                   message + "\n");
+        WriteError((NamesTheTool(error.Message()) ? "" : "zrpb: ") + error.Message() + "\n");
         return error.Status();
     } catch (const CAtlException &error) {
         WriteError("zrpb: text conversion failed: " + HresultText(error.code()) + "\n");

@@ -1,0 +1,4 @@
+// A plugin module whose DllInstall reports a failure.
+#include "kit/platform.h"
+
+STDAPI DllInstall(BOOL, LPCWSTR) { return E_ACCESSDENIED; }
