@@ -34,7 +34,11 @@ function(zrpb_test name)
   target_link_libraries(${name} PRIVATE gtest_main gmock)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
-  if(NOT WIN32)
+  if(WIN32)
+    # All win32 tests share one Wine prefix, whose registry is machine-wide: tests that
+    # register and unregister the same classes must not overlap.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_prefix)
+  else()
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
       "WINCOMPAT_REGISTRY=${CMAKE_BINARY_DIR}/test-registry/${name}")
   endif()
