@@ -57,11 +57,23 @@ TEST_F(UsageTest, BadUsageExitsWithTwoAndSaysWhatIsWrong)
 
 TEST_F(UsageTest, AnUnregisteredServerIsNamedWithItsCodeAndTheCure)
 {
+    // Under Wine the registry outlives the test; what an earlier one registered goes first.
+    Run({"server", "unregister"});
     const ToolRun tool = Run({"list"});
     EXPECT_EQ(tool.status, 1) << tool;
     EXPECT_THAT(tool.err, StartsWith("zrpb list: CoCreateInstance(ZRPBRegistration) failed: 0x80040154 Class not registered"));
     EXPECT_THAT(tool.err, HasSubstr("run \"zrpb server register\""));
     EXPECT_EQ(tool.out, "");
+}
+
+TEST_F(UsageTest, AServerRegisteredFromAFolderSinceRemovedIsNamed)
+{
+    RegisterServers();
+    const fs::path server = Workspace() / E2E_SERVER;
+    fs::rename(server, Workspace() / "moved");
+    const ToolRun tool = Run({"list"});
+    EXPECT_EQ(tool.status, 1) << tool;
+    EXPECT_THAT(tool.err, HasSubstr("the registered server " + PathText(server) + " does not exist"));
 }
 
 } // namespace

@@ -42,13 +42,36 @@ std::string SystemText(HRESULT hr)
     }
 }
 
+// Texts for the codes a user of the tool meets most, for systems that have none of their own
+// for them (Wine lacks some of the COM ones).
+struct KnownText {
+    HRESULT hr;
+    const char *text;
+};
+const KnownText KnownTexts[] = {
+    {REGDB_E_CLASSNOTREG, "Class not registered"},
+    {CO_E_DLLNOTFOUND, "DLL for class not found"},
+    {CO_E_CLASSSTRING, "Invalid class string"},
+    {CO_E_NOTINITIALIZED, "CoInitialize has not been called."},
+    {TYPE_E_CANTLOADLIBRARY, "Error loading type library/DLL."},
+    {TYPE_E_LIBNOTREGISTERED, "Library not registered."},
+};
+
+std::string FallbackText(HRESULT hr)
+{
+    for (const KnownText &known : KnownTexts)
+        if (known.hr == hr) return known.text;
+    return {};
+}
+
 } // namespace
 
 std::string HresultText(HRESULT hr)
 {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
-    const std::string text = SystemText(hr);
+    std::string text = SystemText(hr);
+    if (text.empty()) text = FallbackText(hr);
     return text.empty() ? std::string(code) : std::string(code) + " " + text;
 }
 

@@ -51,8 +51,18 @@ int Run(const ParsedCommand &arguments)
         for (const char *name : DefaultModules) modules.push_back(ModuleBesideTool(name));
     // Unregistering undoes registration in the opposite order.
     if (action->name == std::string("unregister")) std::reverse(modules.begin(), modules.end());
-    for (const kit::WString &module : modules) RunEntry(module, *action);
-    return ExitSuccess;
+    // One module's failure does not keep the next from being done: unregistering especially
+    // should clear what it can.
+    int status = ExitSuccess;
+    for (const kit::WString &module : modules) {
+        try {
+            RunEntry(module, *action);
+        } catch (const CommandError &error) {
+            WriteError("zrpb server: " + error.Message() + "\n");
+            status = error.Status();
+        }
+    }
+    return status;
 }
 
 } // namespace
