@@ -5,7 +5,7 @@
 #include "collections/registry_script_ids.h"
 #include "collections/string_list.h"
 #include "collections/string_map.h"
-#include "collections/thread_locale_scope.h"
+#include "kit/thread_locale_scope.h"
 #include "kit/registrar.h"
 
 #include <vector>
@@ -92,7 +92,7 @@ HRESULT CZRCollectionsModule::CanUnloadNow() noexcept
 HRESULT CZRCollectionsModule::RegisterServer() noexcept
 {
     return MethodBoundary([]() -> HRESULT {
-        ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
+        kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
         kit::WString path = ModulePath();
         COLLECTIONS_RETURN_IF_FAILED(RunClassScripts(path, true));
         COLLECTIONS_RETURN_IF_FAILED(platform::RegisterTypeLibrary(path));
@@ -103,7 +103,7 @@ HRESULT CZRCollectionsModule::RegisterServer() noexcept
 HRESULT CZRCollectionsModule::UnregisterServer() noexcept
 {
     return MethodBoundary([]() -> HRESULT {
-        ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
+        kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
         kit::WString path = ModulePath();
         COLLECTIONS_RETURN_IF_FAILED(platform::UnregisterProxyStub());
         COLLECTIONS_RETURN_IF_FAILED(platform::UnregisterTypeLibrary());

@@ -9,28 +9,13 @@
 
 namespace collections {
 
-// Call only inside a catch block.
-inline HRESULT HresultOfCurrentException() noexcept
-{
-    try {
-        throw;
-    } catch (const CAtlException &e) {
-        // An exception always means failure, even one built from a success code by mistake.
-        return FAILED(e.code()) ? e.code() : E_UNEXPECTED;
-    } catch (const std::bad_alloc &) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
-
 template <class Body>
 HRESULT MethodBoundary(Body &&body) noexcept
 {
     try {
         return std::forward<Body>(body)();
     } catch (...) {
-        return HresultOfCurrentException();
+        return AtlHresultFromCaughtException();
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "kit/platform.h"
 
-namespace collections {
+namespace kit {
 
 class [[nodiscard]] ThreadLocaleScope {
 public:
@@ -18,4 +18,4 @@ private:
     LCID m_saved;
 };
 
-} // namespace collections
+} // namespace kit

@@ -2,25 +2,13 @@
 
 #include "kit/module_registration.h"
 #include "kit/registrar.h"
+#include "kit/thread_locale_scope.h"
 #include "module/proxy_stub.h"
 #include "registration/registration_service.h"
 
 namespace {
 
 constexpr const OLECHAR *kAppId = OLESTR("{64469707-C5C1-4152-A914-202DDF392F61}");
-
-// Registration runs with the system's default locale, so that nothing in the registrar's
-// work depends on the caller's; the caller's locale comes back on every path.
-class SystemLocaleScope {
-public:
-    SystemLocaleScope() noexcept : m_saved(GetThreadLocale()) { SetThreadLocale(LOCALE_SYSTEM_DEFAULT); }
-    SystemLocaleScope(const SystemLocaleScope &) = delete;
-    SystemLocaleScope &operator=(const SystemLocaleScope &) = delete;
-    ~SystemLocaleScope() { SetThreadLocale(m_saved); }
-
-private:
-    LCID m_saved;
-};
 
 } // namespace
 
@@ -44,7 +32,8 @@ HRESULT CZRPluginBaseModule::DllRegisterServer() noexcept
 {
     HRESULT hr;
     {
-        SystemLocaleScope locale;
+        // Nothing the registrar writes may depend on the locale of whoever runs it.
+        const kit::ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
         hr = UpdateRegistryFromScript(kAppIdScript, true);
         if (SUCCEEDED(hr)) hr = RegisterServer(true);
     }
@@ -56,7 +45,8 @@ HRESULT CZRPluginBaseModule::DllUnregisterServer() noexcept
 {
     HRESULT hr;
     {
-        SystemLocaleScope locale;
+        // Nothing the registrar writes may depend on the locale of whoever runs it.
+        const kit::ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
         hr = RegisterServer(false);
         if (SUCCEEDED(hr)) hr = UpdateRegistryFromScript(kAppIdScript, false);
     }
