@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The catalogue at work: installs what is missing, builds, registers the servers, installs
+# the example plugins into a fresh catalogue and shows what it holds.
+#   scripts/demo.sh           the posix build
+#   scripts/demo.sh --win32   the win32 build, run under Wine
+# Everything happens in a temporary copy of the build's bin folder, with a registry of the
+# demo's own (an emulated registry file on posix, a Wine prefix of its own on win32), so
+# neither the build tree's catalogue nor a user's registry is touched. ZRPB_BUILD_DIR names
+# another build folder than build/<preset>.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+preset=posix
+case "${1:-}" in
+  "") ;;
+  --win32) preset=win32 ;;
+  *) echo "usage: scripts/demo.sh [--win32]" >&2; exit 2 ;;
+esac
+
+"$root/scripts/setup-deps.sh"
+build=${ZRPB_BUILD_DIR:-$root/build/$preset}
+(cd "$root" && cmake --preset "$preset" -B "$build" >/dev/null)
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+
+copy=$(mktemp -d "${TMPDIR:-/tmp}/zrpb-demo.XXXXXX")
+demo_prefix=
+cleanup() {
+  # Only the Wine server of the demo's own prefix.
+  if [ -n "$demo_prefix" ]; then WINEPREFIX="$demo_prefix" wineserver -k 2>/dev/null || true; fi
+  rm -rf "$copy"
+}
+trap cleanup EXIT
+cp -R "$build/bin/." "$copy/"
+
+if [ "$preset" = win32 ]; then
+  demo_prefix="$build/demo-wineprefix"
+  export WINEPREFIX="$demo_prefix"
+  ext=.dll
+  zrpb() { "$root/scripts/wine-run.sh" "$copy/zrpb.exe" "$@"; }
+  # The tool takes Windows paths; Wine reaches the Unix file system through drive Z:.
+  plugins=$(winepath -w "$copy/plugins" 2>/dev/null || echo "Z:$copy/plugins")
+else
+  export WINCOMPAT_REGISTRY="$copy/registry"
+  ext=.so
+  zrpb() { "$copy/zrpb" "$@"; }
+  plugins="$copy/plugins"
+fi
+
+step() { printf '\n$ zrpb %s\n' "$*"; zrpb "$@"; }
+
+step server register
+step install "$plugins" --ext "$ext"
+step list
+categories=$(zrpb list | awk '{ print $1 }')
+first_plugin=
+first_category=
+for category in $categories; do
+  step list "$category"
+  if [ -z "$first_plugin" ]; then
+    first_plugin=$(zrpb list "$category" | awk 'NR == 2 { print $1 }')
+    first_category=$category
+  fi
+done
+if [ -z "$first_plugin" ]; then
+  echo "demo: the installation registered no plugins" >&2
+  exit 1
+fi
+step show "$first_plugin" "$first_category"
