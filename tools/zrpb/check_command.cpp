@@ -59,8 +59,8 @@ const Command &CheckCommand()
          "plugin keys that are not GUID text in the registry form, duplicate keys and values,\n"
          "elements and values outside the layout of a plugin description, and SortOrder\n"
          "values that are not numbers. Without FILE: the catalogue of the registered server\n"
-         "(ZRPluginBase.cfg beside its module), else the one beside the tool's own folder's\n"
-         "module. Exit status 1 when there are findings."},
+         "(ZRPluginBase.cfg beside its module), else the one beside the ZRPluginBase module in\n"
+         "the tool's folder. Exit status 1 when there are findings."},
         Run};
     return command;
 }

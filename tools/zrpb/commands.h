@@ -1,4 +1,4 @@
-// The tool's commands: each a spec for its command line and the function that runs it. A run
+// The tool's commands: each a table of its command line and the function that runs it. A run
 // function returns the exit status or raises CommandError.
 #pragma once
 
