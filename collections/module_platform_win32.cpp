@@ -54,7 +54,14 @@ HRESULT UnregisterTypeLibrary() noexcept
     kit::RegistryKey version;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, versionKey.c_str(), 0, KEY_READ, &version) == ERROR_FILE_NOT_FOUND)
         return S_OK;
-    return UnRegisterTypeLib(LIBID_ZRCollectionsLib, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
+    HRESULT hr = UnRegisterTypeLib(LIBID_ZRCollectionsLib, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
+    // A version key left without its library entries is reported as a registry failure;
+    // nothing of the library is registered then, so the leftover key goes and that is success.
+    if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED) {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, versionKey.c_str());
+        return S_OK;
+    }
+    return hr;
 }
 
 kit::WString RegistryScriptText(UINT id)
