@@ -1,11 +1,10 @@
 // The module's process-wide objects. The module object comes first; the start-up object
-// after it hands the service its bulk installation, and at unload drops the catalogue cache
-// without writing it.
+// after it hands the service its bulk installation. The store tears its own cache down at
+// unload, without writing it, after its lock: nothing here may touch the store then.
+#include "errors/error_description.h"
 #include "install/plugin_installation.h"
 #include "module/plugin_base_module.h"
 #include "registration/installation_runner.h"
-#include "errors/error_description.h"
-#include "store/registry_store.h"
 
 CZRPluginBaseModule _AtlModule;
 
@@ -16,11 +15,7 @@ public:
     ModuleStartup() noexcept { SetPluginInstallationRunner(&install::RunPluginInstallation); }
     ModuleStartup(const ModuleStartup &) = delete;
     ModuleStartup &operator=(const ModuleStartup &) = delete;
-    ~ModuleStartup()
-    {
-        SetPluginInstallationRunner(nullptr);
-        ReleaseRegistryCache();
-    }
+    ~ModuleStartup() { SetPluginInstallationRunner(nullptr); }
 };
 
 ModuleStartup g_startup;

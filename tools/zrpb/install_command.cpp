@@ -13,6 +13,7 @@
 #include "kit/text_conversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace zrpb {
@@ -46,16 +47,22 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
 
     TraceReader reader;
     ProgressLine progress([](std::string_view) {});
-    std::unique_ptr<OutputTap> tap;
-    tap = std::make_unique<OutputTap>([&](std::string_view bytes) {
+    // The sink runs on the tap's reader thread, which starts inside the tap's constructor: it
+    // reaches the tap through a pointer published once the tap exists, never through `tap`.
+    std::atomic<const OutputTap *> published{nullptr};
+    const auto writeThrough = [&published](std::string_view text) {
+        if (const OutputTap *self = published.load(std::memory_order_acquire)) self->WriteThrough(text);
+    };
+    const std::unique_ptr<OutputTap> tap = std::make_unique<OutputTap>([&](std::string_view bytes) {
         // The stream's text mode may end lines with CR LF; the tool's output ends them with LF.
         std::string text(bytes);
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-        if (request.trace) tap->WriteThrough(text);
+        if (request.trace) writeThrough(text);
         reader.Feed(text);
     });
+    published.store(tap.get(), std::memory_order_release);
     if (request.showProgress && tap->Active()) {
-        progress = ProgressLine([&](std::string_view text) { tap->WriteThrough(text); });
+        progress = ProgressLine(writeThrough);
         size_t count = 0;
         reader.onModuleTried = [&](const std::string &path) {
             progress.Show("[" + std::to_string(++count) + "] " + path);
