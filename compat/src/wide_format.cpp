@@ -13,7 +13,7 @@ namespace {
 
 enum class Size { Default, Char, Short, Long32, Long64, Pointer, Max };
 
-struct Spec {
+struct FormatItem {
     std::string flags;
     bool leftAlign = false;
     bool zeroPad = false;
@@ -62,7 +62,7 @@ private:
         return true;
     }
 
-    void ParseSize(Spec &spec)
+    void ParseSize(FormatItem &item)
     {
         struct SizeRow {
             const char16_t *text;
@@ -77,73 +77,73 @@ private:
         for (const SizeRow &row : kSizes) {
             if (!StartsWith(row.text)) continue;
             m_p += std::char_traits<char16_t>::length(row.text);
-            spec.size = row.size;
-            spec.narrow = row.text[0] == u'h';
-            spec.wide = row.text[0] == u'l' || row.text[0] == u'w';
+            item.size = row.size;
+            item.narrow = row.text[0] == u'h';
+            item.wide = row.text[0] == u'l' || row.text[0] == u'w';
             return;
         }
     }
 
     bool Conversion()
     {
-        Spec spec;
+        FormatItem item;
         for (;; ++m_p) {
             char16_t c = *m_p;
-            if (c == u'-') spec.leftAlign = true;
-            else if (c == u'0') spec.zeroPad = true;
+            if (c == u'-') item.leftAlign = true;
+            else if (c == u'0') item.zeroPad = true;
             else if (c != u'+' && c != u' ' && c != u'#') break;
-            spec.flags += static_cast<char>(c);
+            item.flags += static_cast<char>(c);
         }
         if (*m_p == u'*') {
             ++m_p;
-            spec.width = va_arg(m_args, int);
-            if (spec.width < 0) {
-                spec.leftAlign = true;
-                spec.flags += '-';
-                spec.width = -spec.width;
+            item.width = va_arg(m_args, int);
+            if (item.width < 0) {
+                item.leftAlign = true;
+                item.flags += '-';
+                item.width = -item.width;
             }
         } else if (*m_p >= u'0' && *m_p <= u'9') {
-            spec.width = Number();
+            item.width = Number();
         }
         if (*m_p == u'.') {
             ++m_p;
             if (*m_p == u'*') {
                 ++m_p;
-                spec.precision = va_arg(m_args, int);
+                item.precision = va_arg(m_args, int);
             } else {
-                spec.precision = Number();
+                item.precision = Number();
             }
         }
-        ParseSize(spec);
+        ParseSize(item);
         char16_t conversion = *m_p;
         if (!conversion) return false;
         ++m_p;
         switch (conversion) {
         case u'%': m_out += u'%'; return true;
-        case u'd': case u'i': Signed(spec, static_cast<char>(conversion)); return true;
-        case u'u': case u'o': case u'x': case u'X': Unsigned(spec, static_cast<char>(conversion)); return true;
+        case u'd': case u'i': Signed(item, static_cast<char>(conversion)); return true;
+        case u'u': case u'o': case u'x': case u'X': Unsigned(item, static_cast<char>(conversion)); return true;
         case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A':
-            Floating(spec, static_cast<char>(conversion));
+            Floating(item, static_cast<char>(conversion));
             return true;
-        case u'p': Pointer(spec); return true;
-        case u'c': Character(spec, spec.narrow); return true;
-        case u'C': Character(spec, !spec.wide); return true;
-        case u's': String(spec, spec.narrow); return true;
-        case u'S': String(spec, !spec.wide); return true;
+        case u'p': Pointer(item); return true;
+        case u'c': Character(item, item.narrow); return true;
+        case u'C': Character(item, !item.wide); return true;
+        case u's': String(item, item.narrow); return true;
+        case u'S': String(item, !item.wide); return true;
         default: return false;
         }
     }
 
     // Lays out one number with snprintf, given the value already widened to 64 bits.
-    template <class T> void Snprintf(const Spec &spec, const char *lengthModifier, char conversion, T value)
+    template <class T> void Snprintf(const FormatItem &item, const char *lengthModifier, char conversion, T value)
     {
-        std::string format = "%" + spec.flags + "*";
-        if (spec.precision >= 0) format += ".*";
+        std::string format = "%" + item.flags + "*";
+        if (item.precision >= 0) format += ".*";
         format += lengthModifier;
         format += conversion;
-        int width = spec.width < 0 ? 0 : spec.width;
+        int width = item.width < 0 ? 0 : item.width;
         char small[128];
-        int n = spec.precision >= 0 ? std::snprintf(small, sizeof small, format.c_str(), width, spec.precision, value)
+        int n = item.precision >= 0 ? std::snprintf(small, sizeof small, format.c_str(), width, item.precision, value)
                                     : std::snprintf(small, sizeof small, format.c_str(), width, value);
         if (n < 0) return;
         if (static_cast<size_t>(n) < sizeof small) {
@@ -151,15 +151,15 @@ private:
             return;
         }
         std::string large(static_cast<size_t>(n) + 1, '\0');
-        if (spec.precision >= 0) std::snprintf(large.data(), large.size(), format.c_str(), width, spec.precision, value);
+        if (item.precision >= 0) std::snprintf(large.data(), large.size(), format.c_str(), width, item.precision, value);
         else std::snprintf(large.data(), large.size(), format.c_str(), width, value);
         m_out.append(large.begin(), large.begin() + n);
     }
 
-    void Signed(const Spec &spec, char conversion)
+    void Signed(const FormatItem &item, char conversion)
     {
         long long value = 0;
-        switch (spec.size) {
+        switch (item.size) {
         case Size::Char: value = static_cast<signed char>(va_arg(m_args, int)); break;
         case Size::Short: value = static_cast<short>(va_arg(m_args, int)); break;
         case Size::Default: case Size::Long32: value = va_arg(m_args, int32_t); break;
@@ -167,13 +167,13 @@ private:
         case Size::Pointer: value = va_arg(m_args, intptr_t); break;
         case Size::Max: value = va_arg(m_args, intmax_t); break;
         }
-        Snprintf(spec, "ll", conversion, value);
+        Snprintf(item, "ll", conversion, value);
     }
 
-    void Unsigned(const Spec &spec, char conversion)
+    void Unsigned(const FormatItem &item, char conversion)
     {
         unsigned long long value = 0;
-        switch (spec.size) {
+        switch (item.size) {
         case Size::Char: value = static_cast<unsigned char>(va_arg(m_args, unsigned)); break;
         case Size::Short: value = static_cast<unsigned short>(va_arg(m_args, unsigned)); break;
         case Size::Default: case Size::Long32: value = va_arg(m_args, uint32_t); break;
@@ -181,35 +181,35 @@ private:
         case Size::Pointer: value = va_arg(m_args, uintptr_t); break;
         case Size::Max: value = va_arg(m_args, uintmax_t); break;
         }
-        Snprintf(spec, "ll", conversion, value);
+        Snprintf(item, "ll", conversion, value);
     }
 
-    void Floating(const Spec &spec, char conversion) { Snprintf(spec, "", conversion, va_arg(m_args, double)); }
+    void Floating(const FormatItem &item, char conversion) { Snprintf(item, "", conversion, va_arg(m_args, double)); }
 
     // As the Microsoft library: upper-case hexadecimal, as many digits as a pointer has.
-    void Pointer(const Spec &spec)
+    void Pointer(const FormatItem &item)
     {
-        Spec layout = spec;
+        FormatItem layout = item;
         layout.precision = static_cast<int>(2 * sizeof(void *));
         layout.flags.clear();
-        if (spec.leftAlign) layout.flags = "-";
+        if (item.leftAlign) layout.flags = "-";
         Snprintf(layout, "ll", 'X', static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(m_args, void *))));
     }
 
-    void Pad(const Spec &spec, const std::u16string &text)
+    void Pad(const FormatItem &item, const std::u16string &text)
     {
-        size_t width = spec.width < 0 ? 0 : static_cast<size_t>(spec.width);
+        size_t width = item.width < 0 ? 0 : static_cast<size_t>(item.width);
         size_t fill = width > text.size() ? width - text.size() : 0;
-        if (spec.leftAlign) {
+        if (item.leftAlign) {
             m_out += text;
             m_out.append(fill, u' ');
         } else {
-            m_out.append(fill, spec.zeroPad ? u'0' : u' ');
+            m_out.append(fill, item.zeroPad ? u'0' : u' ');
             m_out += text;
         }
     }
 
-    void Character(const Spec &spec, bool narrow)
+    void Character(const FormatItem &item, bool narrow)
     {
         unsigned value = va_arg(m_args, unsigned);
         char16_t unit;
@@ -220,10 +220,10 @@ private:
         } else {
             unit = static_cast<char16_t>(value);
         }
-        Pad(spec, std::u16string(1, unit));
+        Pad(item, std::u16string(1, unit));
     }
 
-    void String(const Spec &spec, bool narrow)
+    void String(const FormatItem &item, bool narrow)
     {
         std::u16string text;
         if (narrow) {
@@ -233,16 +233,16 @@ private:
             const char16_t *s = va_arg(m_args, const char16_t *);
             if (!s) {
                 text = u"(null)";
-            } else if (spec.precision >= 0) {
+            } else if (item.precision >= 0) {
                 size_t n = 0;
-                while (n < static_cast<size_t>(spec.precision) && s[n]) ++n;
+                while (n < static_cast<size_t>(item.precision) && s[n]) ++n;
                 text.assign(s, n);
             } else {
                 text = s;
             }
         }
-        if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text.resize(static_cast<size_t>(spec.precision));
-        Pad(spec, text);
+        if (item.precision >= 0 && text.size() > static_cast<size_t>(item.precision)) text.resize(static_cast<size_t>(item.precision));
+        Pad(item, text);
     }
 
     const char16_t *m_p;

@@ -8,25 +8,25 @@ namespace zrpb {
 
 namespace {
 
-const OptionSpec *FindOption(const CommandSpec &spec, std::string_view name)
+const OptionSpec *FindOption(const CommandSpec &definition, std::string_view name)
 {
-    for (const OptionSpec &option : spec.options)
+    for (const OptionSpec &option : definition.options)
         if (option.name == name) return &option;
     return nullptr;
 }
 
-std::string Synopsis(const CommandSpec &spec)
+std::string Synopsis(const CommandSpec &definition)
 {
-    std::string text = "zrpb " + std::string(spec.name);
-    if (!spec.arguments.empty()) text += " " + std::string(spec.arguments);
-    if (!spec.options.empty()) text += " [OPTIONS]";
+    std::string text = "zrpb " + std::string(definition.name);
+    if (!definition.arguments.empty()) text += " " + std::string(definition.arguments);
+    if (!definition.options.empty()) text += " [OPTIONS]";
     return text;
 }
 
-[[noreturn]] void ThrowCommandUsage(const CommandSpec &spec, const std::string &message)
+[[noreturn]] void ThrowCommandUsage(const CommandSpec &definition, const std::string &message)
 {
-    ThrowUsage("zrpb " + std::string(spec.name) + ": " + message + "\nusage: " + Synopsis(spec) +
-               "\n(zrpb " + std::string(spec.name) + " --help tells more)");
+    ThrowUsage("zrpb " + std::string(definition.name) + ": " + message + "\nusage: " + Synopsis(definition) +
+               "\n(zrpb " + std::string(definition.name) + " --help tells more)");
 }
 
 } // namespace
@@ -52,7 +52,7 @@ std::vector<std::string> ParsedCommand::Values(std::string_view name) const
     return values;
 }
 
-ParsedCommand ParseCommand(const CommandSpec &spec, const std::vector<std::string> &tokens)
+ParsedCommand ParseCommand(const CommandSpec &definition, const std::vector<std::string> &tokens)
 {
     ParsedCommand parsed;
     if (std::any_of(tokens.begin(), tokens.end(), [](const std::string &t) { return t == "--help" || t == "-h"; })) {
@@ -71,37 +71,37 @@ ParsedCommand ParseCommand(const CommandSpec &spec, const std::vector<std::strin
             optionsEnded = true;
             continue;
         }
-        if (token.compare(0, 2, "--") != 0) ThrowCommandUsage(spec, "unknown option " + token);
+        if (token.compare(0, 2, "--") != 0) ThrowCommandUsage(definition, "unknown option " + token);
         const size_t equals = token.find('=');
         const std::string name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec *option = FindOption(spec, name);
-        if (!option) ThrowCommandUsage(spec, "unknown option --" + name);
+        const OptionSpec *option = FindOption(definition, name);
+        if (!option) ThrowCommandUsage(definition, "unknown option --" + name);
         std::string value;
         if (option->kind == OptionKind::Flag) {
-            if (equals != std::string::npos) ThrowCommandUsage(spec, "--" + name + " takes no value");
+            if (equals != std::string::npos) ThrowCommandUsage(definition, "--" + name + " takes no value");
         } else if (equals != std::string::npos) {
             value = token.substr(equals + 1);
         } else if (i + 1 < tokens.size()) {
             value = tokens[++i];
         } else {
-            ThrowCommandUsage(spec, "--" + name + " needs a value (" + std::string(option->valueName) + ")");
+            ThrowCommandUsage(definition, "--" + name + " needs a value (" + std::string(option->valueName) + ")");
         }
         parsed.m_given.push_back({name, std::move(value)});
     }
     const size_t count = parsed.m_positional.size();
-    if (count < spec.minPositional) ThrowCommandUsage(spec, "missing arguments");
-    if (count > spec.maxPositional)
-        ThrowCommandUsage(spec, "unexpected argument \"" + parsed.m_positional[spec.maxPositional] + "\"");
+    if (count < definition.minPositional) ThrowCommandUsage(definition, "missing arguments");
+    if (count > definition.maxPositional)
+        ThrowCommandUsage(definition, "unexpected argument \"" + parsed.m_positional[definition.maxPositional] + "\"");
     return parsed;
 }
 
-std::string CommandHelp(const CommandSpec &spec)
+std::string CommandHelp(const CommandSpec &definition)
 {
-    std::string text = "usage: " + Synopsis(spec) + "\n\n" + std::string(spec.summary) + "\n";
-    if (!spec.options.empty()) {
+    std::string text = "usage: " + Synopsis(definition) + "\n\n" + std::string(definition.summary) + "\n";
+    if (!definition.options.empty()) {
         std::vector<std::string> heads;
         size_t width = 0;
-        for (const OptionSpec &option : spec.options) {
+        for (const OptionSpec &option : definition.options) {
             std::string head = "--" + std::string(option.name);
             if (option.kind != OptionKind::Flag) head += " " + std::string(option.valueName);
             width = std::max(width, head.size());
@@ -109,12 +109,12 @@ std::string CommandHelp(const CommandSpec &spec)
         }
         text += "\noptions:\n";
         for (size_t i = 0; i < heads.size(); ++i) {
-            text += "  " + heads[i] + std::string(width - heads[i].size() + 2, ' ') + std::string(spec.options[i].help);
-            if (spec.options[i].kind == OptionKind::Repeated) text += " (repeatable)";
+            text += "  " + heads[i] + std::string(width - heads[i].size() + 2, ' ') + std::string(definition.options[i].help);
+            if (definition.options[i].kind == OptionKind::Repeated) text += " (repeatable)";
             text += "\n";
         }
     }
-    if (!spec.details.empty()) text += "\n" + std::string(spec.details) + "\n";
+    if (!definition.details.empty()) text += "\n" + std::string(definition.details) + "\n";
     return text;
 }
 

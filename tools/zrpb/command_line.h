@@ -42,7 +42,7 @@ public:
     std::vector<std::string> Values(std::string_view name) const;
 
 private:
-    friend ParsedCommand ParseCommand(const CommandSpec &spec, const std::vector<std::string> &tokens);
+    friend ParsedCommand ParseCommand(const CommandSpec &definition, const std::vector<std::string> &tokens);
 
     struct Given {
         std::string name;
@@ -56,9 +56,9 @@ private:
 // tokens are the arguments after the command's name. "--name value" and "--name=value" both
 // give a value; "--" ends the options; "-h" and "--help" ask for help (and nothing else is
 // checked then). Bad usage raises CommandError with ExitUsage.
-ParsedCommand ParseCommand(const CommandSpec &spec, const std::vector<std::string> &tokens);
+ParsedCommand ParseCommand(const CommandSpec &definition, const std::vector<std::string> &tokens);
 
-std::string CommandHelp(const CommandSpec &spec);
+std::string CommandHelp(const CommandSpec &definition);
 
 // "NAME=VALUE" split at the first '='; bad usage, naming the option, when there is none or the
 // name is empty.

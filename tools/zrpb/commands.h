@@ -10,7 +10,7 @@
 namespace zrpb {
 
 struct Command {
-    CommandSpec spec;
+    CommandSpec definition;
     int (*run)(const ParsedCommand &arguments);
     bool hidden = false; // internal sub-commands are left out of the help
 };

@@ -20,7 +20,7 @@ std::vector<const Command *> AllCommands()
 const Command *FindCommand(const std::string &name)
 {
     for (const Command *command : AllCommands())
-        if (command->spec.name == name) return command;
+        if (command->definition.name == name) return command;
     return nullptr;
 }
 
@@ -30,11 +30,11 @@ std::string ToolHelp()
                        "Inspects and changes the plugin catalogue of ZRPluginBase.\n\ncommands:\n";
     size_t width = 0;
     for (const Command *command : AllCommands())
-        if (!command->hidden) width = std::max(width, command->spec.name.size());
+        if (!command->hidden) width = std::max(width, command->definition.name.size());
     for (const Command *command : AllCommands()) {
         if (command->hidden) continue;
-        text += "  " + std::string(command->spec.name) + std::string(width - command->spec.name.size() + 2, ' ') +
-                std::string(command->spec.summary) + "\n";
+        text += "  " + std::string(command->definition.name) + std::string(width - command->definition.name.size() + 2, ' ') +
+                std::string(command->definition.summary) + "\n";
     }
     text += "\nGUIDs are accepted in the forms CLSIDFromString accepts, such as\n"
             "{64014770-1173-44C7-BBD9-143B3B4EE552}. \"zrpb COMMAND --help\" describes a command.\n"
@@ -47,16 +47,16 @@ bool NamesTheTool(const std::string &message) { return message.compare(0, 4, "zr
 int RunCommand(const Command &command, const std::vector<std::string> &tokens)
 {
     try {
-        const ParsedCommand arguments = ParseCommand(command.spec, tokens);
+        const ParsedCommand arguments = ParseCommand(command.definition, tokens);
         if (arguments.HelpRequested()) {
-            WriteOut(CommandHelp(command.spec));
+            WriteOut(CommandHelp(command.definition));
             return ExitSuccess;
         }
         return command.run(arguments);
     } catch (const CommandError &error) {
         // Every report names the command it comes from.
         if (NamesTheTool(error.Message())) throw;
-        throw CommandError(error.Status(), "zrpb " + std::string(command.spec.name) + ": " + error.Message());
+        throw CommandError(error.Status(), "zrpb " + std::string(command.definition.name) + ": " + error.Message());
     }
 }
 
@@ -70,7 +70,7 @@ int Dispatch(const std::vector<std::string> &args)
     if (name == "--help" || name == "-h" || name == "help") {
         if (name == "help" && args.size() > 1) {
             if (const Command *command = FindCommand(args[1])) {
-                WriteOut(CommandHelp(command->spec));
+                WriteOut(CommandHelp(command->definition));
                 return ExitSuccess;
             }
             ThrowUsage("zrpb help: unknown command \"" + args[1] + "\"");

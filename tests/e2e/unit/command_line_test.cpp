@@ -13,7 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-const CommandSpec Spec{"register",
+const CommandSpec kRegisterCommand{"register",
                        "PLUGIN CATEGORY",
                        "Registers.",
                        {{"company", OptionKind::Value, "TEXT", "the company"},
@@ -23,7 +23,7 @@ const CommandSpec Spec{"register",
                        2,
                        {}};
 
-ParsedCommand Parse(std::vector<std::string> tokens) { return ParseCommand(Spec, tokens); }
+ParsedCommand Parse(std::vector<std::string> tokens) { return ParseCommand(kRegisterCommand, tokens); }
 
 std::string UsageMessage(std::vector<std::string> tokens)
 {
@@ -107,7 +107,7 @@ TEST(CommandLine, AssignmentsSplitAtTheFirstEqualsSign)
 
 TEST(CommandLine, HelpListsTheOptionsAligned)
 {
-    const std::string help = CommandHelp(Spec);
+    const std::string help = CommandHelp(kRegisterCommand);
     EXPECT_THAT(help, HasSubstr("usage: zrpb register PLUGIN CATEGORY [OPTIONS]\n"));
     EXPECT_THAT(help, HasSubstr("  --company TEXT   the company\n"));
     EXPECT_THAT(help, HasSubstr("  --name KEY=TEXT  a name (repeatable)\n"));
