@@ -1,5 +1,6 @@
 #include "tools/zrpb/tool_paths.h"
 
+#include "kit/registry_key.h"
 #include "kit/text_conversion.h"
 
 #include <filesystem>
@@ -16,22 +17,6 @@ constexpr DWORD PathBufferLength = 32768;
 
 // The class key as the registration script writes it.
 const WCHAR ServerKey[] = OLESTR("CLSID\\{64014770-1173-44c7-bbd9-143b3b4ee552}\\InprocServer32");
-
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    RegistryKey(const RegistryKey &) = delete;
-    RegistryKey &operator=(const RegistryKey &) = delete;
-    ~RegistryKey()
-    {
-        if (m_key) RegCloseKey(m_key);
-    }
-    HKEY *Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 fs::path ToPath(const kit::WString &text) { return fs::path(text); }
 kit::WString FromPath(const fs::path &path) { return path.string<WCHAR>(); }
@@ -61,8 +46,8 @@ kit::WString AbsolutePath(const std::string &utf8)
 
 std::optional<kit::WString> RegisteredServerPath()
 {
-    RegistryKey key;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, ServerKey, 0, KEY_READ, key.Out()) != ERROR_SUCCESS) return std::nullopt;
+    kit::RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, ServerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
     DWORD type = 0;
     DWORD bytes = 0;
     if (RegQueryValueExW(key.Get(), nullptr, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ)
