@@ -98,7 +98,9 @@ TEST(CComException, CopiesShareTheErrorObjectWithTheirOwnReferences)
             assigned = copy;
             EXPECT_EQ(info.refs, 4u);
             EXPECT_EQ(assigned.Code(), E_ACCESSDENIED);
-            assigned = assigned;
+            // Through a reference, so compilers do not take the self-assignment for a slip.
+            const CComException &self = assigned;
+            assigned = self;
             EXPECT_EQ(info.refs, 4u);
         }
         EXPECT_EQ(info.refs, 2u);
