@@ -1,8 +1,13 @@
 #include "store/xml_parser.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
+
+// The most bytes that can follow the lead byte of a UTF-8 character.
+constexpr size_t kUtf8LongestTail = 3;
+const char kReplacementCharacter[] = "\xEF\xBF\xBD"; // U+FFFD
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -49,6 +54,57 @@ std::string NormalizedLineEnds(const std::string &bytes, bool &hadNul)
         }
     }
     return text;
+}
+
+bool StartsWithIgnoringCase(const char *text, const char *prefix)
+{
+    for (; *prefix; ++text, ++prefix)
+        if (!*text || std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    return true;
+}
+
+// The library's choice: UTF-8 after a byte-order mark, or from the first declaration on
+// when that names UTF-8 or no encoding at all; otherwise byte by byte.
+bool ReadAsUtf8(const std::string &text, const TiXmlDocument &document)
+{
+    if (StartsWith(text, 0, "\xEF\xBB\xBF")) return true;
+    for (const TiXmlNode *node = document.FirstChild(); node; node = node->NextSibling()) {
+        if (const TiXmlDeclaration *declaration = node->ToDeclaration()) {
+            const char *encoding = declaration->Encoding();
+            return !*encoding || StartsWithIgnoringCase(encoding, "UTF-8") || StartsWithIgnoringCase(encoding, "UTF8");
+        }
+    }
+    return false;
+}
+
+// Reading UTF-8, the library takes as many bytes as a lead byte announces, whatever they
+// are: a lead byte without its continuation bytes swallows the markup after it (and what is
+// printed of that no longer reads back the same), or runs past the end of the text. Such
+// lead bytes become U+FFFD. Returns whether there was any.
+bool ReplaceBrokenUtf8(std::string &text)
+{
+    std::string repaired;
+    repaired.reserve(text.size());
+    bool replaced = false;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = static_cast<size_t>(TiXmlBase::utf8ByteTable[static_cast<unsigned char>(text[i])]);
+        if (length == 0) length = 1;
+        size_t continued = 1;
+        while (continued < length && i + continued < text.size() &&
+               (static_cast<unsigned char>(text[i + continued]) & 0xC0) == 0x80)
+            ++continued;
+        if (continued < length) {
+            repaired += kReplacementCharacter;
+            replaced = true;
+            ++i;
+        } else {
+            repaired.append(text, i, length);
+            i += length;
+        }
+    }
+    if (replaced) text.swap(repaired);
+    return replaced;
 }
 
 } // namespace
@@ -100,7 +156,21 @@ bool ParseXmlDocument(const std::string &bytes, TiXmlDocument &document)
         complete = false;
     }
     if (text.empty()) return complete;
+    // Whether the text is read as UTF-8 is known only once it is parsed, and this first
+    // parse may meet a lead byte among the last three, which takes the library past the
+    // terminating NUL. It always stops at the first NUL it lands on: enough of them keep
+    // every step inside the buffer.
+    text.append(kUtf8LongestTail, '\0');
     const char *rest = document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (ReadAsUtf8(text, document)) {
+        text.resize(text.size() - kUtf8LongestTail);
+        if (ReplaceBrokenUtf8(text)) {
+            complete = false;
+            document.Clear();
+            document.ClearError();
+            rest = document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        }
+    }
     // A file of blanks only is reported as empty; that loses nothing.
     if (document.Error()) return complete && document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && OnlyBlanks(text.c_str());
     return complete && OnlyBlanks(rest);

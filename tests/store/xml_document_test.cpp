@@ -2,6 +2,7 @@
 // unreadable.
 #include "store/registry_store.h"
 #include "store/xml_parser.h"
+#include "store/xml_printer.h"
 
 #include "store_test_support.h"
 
@@ -131,6 +132,41 @@ TEST(ParseXmlDocument, DeepNestingReadsAsMalformedInsteadOfExhaustingTheStack)
     EXPECT_FALSE(ParseXmlDocument(Nested(200000), hostile));
     TiXmlDocument unclosed;
     EXPECT_FALSE(ParseXmlDocument(Nested(200000, "<a x='1'>", ""), unclosed));
+}
+
+std::string Reprinted(const std::string &printed)
+{
+    TiXmlDocument again;
+    ParseXmlDocument(printed, again);
+    return PrintXmlDocument(again, printed.compare(0, 3, "\xEF\xBB\xBF") == 0);
+}
+
+// Read as UTF-8, a lead byte without its continuation bytes used to swallow the markup after
+// it, or, near the end of the file, take the library past the end of the text.
+TEST(ParseXmlDocument, BrokenUtf8IsMalformedAndBecomesReplacementCharacters)
+{
+    const struct {
+        const char *what;
+        std::string bytes;
+        bool understood;
+        const char *text; // of the root element
+    } cases[] = {
+        {"lead byte at the end", "\xEF\xBB\xBF<X>\xF1", false, "\xEF\xBF\xBD"},
+        {"lead byte before markup", "\xEF\xBB\xBF<X>\xF1&amp;</X>", false, "\xEF\xBF\xBD&"},
+        {"cut sequence", "<?xml version=\"1.0\"?><X>\xE3\x81</X>", false, "\xEF\xBF\xBD\x81"},
+        {"valid UTF-8", "\xEF\xBB\xBF<X>\xC3\xA9\xF0\x9D\x84\x9E</X>", true, "\xC3\xA9\xF0\x9D\x84\x9E"},
+        {"8-bit without declaration", "<X>caf\xE9</X>", true, "caf\xE9"},
+        {"8-bit declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><X>caf\xE9</X>", true, "caf\xE9"},
+    };
+    for (const auto &c : cases) {
+        TiXmlDocument document;
+        EXPECT_EQ(ParseXmlDocument(c.bytes, document), c.understood) << c.what;
+        ASSERT_NE(document.RootElement(), nullptr) << c.what;
+        ASSERT_NE(document.RootElement()->GetText(), nullptr) << c.what;
+        EXPECT_EQ(std::string(document.RootElement()->GetText()), c.text) << c.what;
+        std::string printed = PrintXmlDocument(document, c.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0);
+        EXPECT_EQ(Reprinted(printed), printed) << c.what;
+    }
 }
 
 TEST(FindTooDeepElement, CountsOnlyStartTagsThatOpenALevel)
