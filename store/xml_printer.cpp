@@ -6,6 +6,25 @@ void Indent(std::string &out, int depth) { out.append(static_cast<size_t>(depth)
 
 void PrintNode(const TiXmlNode &node, int depth, std::string &out);
 
+// The reader condenses blanks in element text: it drops them at either end and merges a run
+// into one. A text that holds such blanks (read from "&#32;", or cut off at the end of a
+// malformed file) would lose them each time it is written and read again, so those are
+// written as character references, which the reader keeps. The library's SaveFile writes
+// them bare; every other text prints as it does.
+std::string ProtectBlanks(const std::string &encoded)
+{
+    std::string out;
+    out.reserve(encoded.size());
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        bool condensed = encoded[i] == ' ' && (i == 0 || i + 1 == encoded.size() || encoded[i - 1] == ' ');
+        if (condensed)
+            out += "&#x20;";
+        else
+            out += encoded[i];
+    }
+    return out;
+}
+
 void PrintElement(const TiXmlElement &element, int depth, std::string &out)
 {
     Indent(out, depth);
@@ -49,7 +68,7 @@ void PrintText(const TiXmlText &text, int depth, std::string &out)
     } else {
         TIXML_STRING encoded;
         TiXmlBase::EncodeString(text.ValueTStr(), &encoded);
-        out += encoded;
+        out += ProtectBlanks(encoded);
     }
 }
 

@@ -1,6 +1,8 @@
 // The printed form of a registry document, byte for byte what TinyXML's SaveFile(FILE*)
 // writes (four blanks per level, " />", LF line ends), but into memory: the file is written
-// through a temporary file that TinyXML cannot be pointed at.
+// through a temporary file that TinyXML cannot be pointed at. One difference: blanks in
+// element text that reading would condense away are written as "&#x20;", so that what is
+// printed reads back as the same document.
 #pragma once
 
 #include <tinyxml.h>

@@ -112,4 +112,31 @@ TEST_F(FileFormat, PrinterMatchesTheLibrarysSaveFile)
     }
 }
 
+// Reading condenses blanks in element text, so blanks that came from character references
+// at either end or in a run are printed as references again; other text prints as the
+// library's SaveFile prints it.
+TEST(PrintXmlDocument, TextBlanksThatReadingWouldCondenseReadBackTheSame)
+{
+    const struct {
+        const char *source;
+        const char *text;
+        const char *printed;
+    } cases[] = {
+        {"<X>a&#32;</X>", "a ", "<X>a&#x20;</X>\n"},
+        {"<X>&#32;a</X>", " a", "<X>&#x20;a</X>\n"},
+        {"<X>a&#32;&#32;&#32;b</X>", "a   b", "<X>a &#x20;&#x20;b</X>\n"},
+        {"<X>  a   b  </X>", "a b", "<X>a b</X>\n"},
+    };
+    for (const auto &c : cases) {
+        TiXmlDocument document;
+        document.Parse(c.source);
+        ASSERT_STREQ(document.RootElement()->GetText(), c.text) << c.source;
+        std::string printed = PrintXmlDocument(document, false);
+        EXPECT_EQ(printed, c.printed) << c.source;
+        TiXmlDocument again;
+        again.Parse(printed.c_str());
+        EXPECT_STREQ(again.RootElement()->GetText(), c.text) << c.source;
+    }
+}
+
 } // namespace
