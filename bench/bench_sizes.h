@@ -7,7 +7,7 @@ namespace zrpbbench {
 
 inline void CatalogueSizes(benchmark::internal::Benchmark *bench)
 {
-    bench->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+    bench->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace zrpbbench
