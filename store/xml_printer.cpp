@@ -1,5 +1,7 @@
 #include "store/xml_printer.h"
 
+#include <utility>
+
 namespace {
 
 void Indent(std::string &out, int depth) { out.append(static_cast<size_t>(depth) * 4, ' '); }
@@ -72,6 +74,29 @@ void PrintText(const TiXmlText &text, int depth, std::string &out)
     }
 }
 
+// As the library prints it, except that the values are encoded as attribute values are: it
+// writes them bare between double quotes, so a value holding a quote (read from single
+// quotes or from a reference) would end early and its rest read back as something else.
+void PrintDeclaration(const TiXmlDeclaration &declaration, std::string &out)
+{
+    const std::pair<const char *, const char *> fields[] = {
+        {"version", declaration.Version()},
+        {"encoding", declaration.Encoding()},
+        {"standalone", declaration.Standalone()},
+    };
+    out += "<?xml ";
+    for (const auto &[name, value] : fields) {
+        if (!*value) continue;
+        TIXML_STRING encoded;
+        TiXmlBase::EncodeString(value, &encoded);
+        out += name;
+        out += "=\"";
+        out += encoded;
+        out += "\" ";
+    }
+    out += "?>";
+}
+
 void PrintNode(const TiXmlNode &node, int depth, std::string &out)
 {
     switch (node.Type()) {
@@ -88,7 +113,7 @@ void PrintNode(const TiXmlNode &node, int depth, std::string &out)
         out += "-->";
         break;
     case TiXmlNode::TINYXML_DECLARATION:
-        node.ToDeclaration()->Print(nullptr, depth, &out);
+        PrintDeclaration(*node.ToDeclaration(), out);
         break;
     case TiXmlNode::TINYXML_UNKNOWN:
         Indent(out, depth);

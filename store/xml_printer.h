@@ -1,8 +1,9 @@
 // The printed form of a registry document, byte for byte what TinyXML's SaveFile(FILE*)
 // writes (four blanks per level, " />", LF line ends), but into memory: the file is written
-// through a temporary file that TinyXML cannot be pointed at. One difference: blanks in
-// element text that reading would condense away are written as "&#x20;", so that what is
-// printed reads back as the same document.
+// through a temporary file that TinyXML cannot be pointed at. Two differences, so that what
+// is printed reads back as the same document: blanks in element text that reading would
+// condense away are written as "&#x20;", and the declaration's values are encoded as
+// attribute values are (TinyXML writes them bare).
 #pragma once
 
 #include <tinyxml.h>

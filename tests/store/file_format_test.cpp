@@ -139,4 +139,21 @@ TEST(PrintXmlDocument, TextBlanksThatReadingWouldCondenseReadBackTheSame)
     }
 }
 
+// The library writes the declaration's values bare, so one holding a quote ended early.
+TEST(PrintXmlDocument, DeclarationValuesReadBackTheSame)
+{
+    TiXmlDocument document;
+    document.Parse("<?xml version='\"1.0\"' encoding=\"a&amp;b\" standalone='yes'?><X/>");
+    ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+    std::string printed = PrintXmlDocument(document, false);
+    EXPECT_EQ(printed, "<?xml version=\"&quot;1.0&quot;\" encoding=\"a&amp;b\" standalone=\"yes\" ?>\n<X />\n");
+    TiXmlDocument again;
+    again.Parse(printed.c_str());
+    const TiXmlDeclaration *declaration = again.FirstChild() ? again.FirstChild()->ToDeclaration() : nullptr;
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_STREQ(declaration->Version(), "\"1.0\"");
+    EXPECT_STREQ(declaration->Encoding(), "a&b");
+    EXPECT_STREQ(declaration->Standalone(), "yes");
+}
+
 } // namespace
