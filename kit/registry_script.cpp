@@ -104,6 +104,10 @@ const Modifier kModifiers[] = {
 
 constexpr const char *kValueKeyword = "val";
 
+// The depth of the Windows registry's key tree. The parser recurses once per level, so a
+// script may nest no deeper: a hostile one would otherwise exhaust the stack.
+constexpr size_t kMaxKeyNesting = 512;
+
 std::vector<BYTE> TextBytes(const WString &text)
 {
     const BYTE *begin = reinterpret_cast<const BYTE *>(text.c_str());
@@ -269,7 +273,11 @@ private:
                 continue;
             }
             ScriptKey subkey;
-            if (!ParseKey(subkey)) return false;
+            if (m_depth == kMaxKeyNesting) return false;
+            ++m_depth;
+            bool parsed = ParseKey(subkey);
+            --m_depth;
+            if (!parsed) return false;
             key.subkeys.push_back(std::move(subkey));
         }
         return true;
@@ -277,6 +285,7 @@ private:
 
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
+    size_t m_depth = 1; // of the key being parsed below a root
 };
 
 } // namespace

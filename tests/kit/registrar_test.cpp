@@ -3,6 +3,7 @@
 // script grammar, and scripts that must write nothing.
 #include "kit/registrar.h"
 #include "kit/registry_key.h"
+#include "kit/registry_script.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,27 @@ TEST_F(RegistrarTest, MalformedScriptsFailAndWriteNothing)
         EXPECT_FALSE(KeyExists(kScratch));
     }
     EXPECT_EQ(static_cast<HRESULT>(0x80020009), CRegObject::kSyntaxError);
+}
+
+// Keys nest as deep as the registry allows and no deeper; a script nested far deeper must
+// fail instead of exhausting the parser's stack.
+TEST(RegistryScript, NestingIsLimitedToTheRegistrysDepth)
+{
+    auto nested = [](size_t depth) {
+        WString script = OLESTR("HKCR {");
+        for (size_t i = 0; i < depth; ++i) script += OLESTR(" k {");
+        for (size_t i = 0; i < depth; ++i) script += OLESTR(" }");
+        return script + OLESTR(" }");
+    };
+    kit::Script parsed;
+    ASSERT_TRUE(kit::ParseScript(nested(512), {}, parsed));
+    const kit::ScriptKey *key = &parsed.at(0).keys.at(0);
+    size_t depth = 1;
+    for (; !key->subkeys.empty(); key = &key->subkeys.front()) ++depth;
+    EXPECT_EQ(depth, 512u);
+    EXPECT_FALSE(kit::ParseScript(nested(513), {}, parsed));
+    EXPECT_TRUE(parsed.empty());
+    EXPECT_FALSE(kit::ParseScript(nested(200000), {}, parsed));
 }
 
 TEST_F(RegistrarTest, ArgumentsAndRegistryFailuresAreReported)
