@@ -1,5 +1,7 @@
 #include "tools/zrpb/catalogue_check.h"
 
+#include "store/xml_parser.h"
+
 #include "tools/zrpb/guid_text.h"
 
 #include <tinyxml.h>
@@ -252,16 +254,31 @@ private:
 
 std::vector<Finding> CheckCatalogueDocument(const TiXmlDocument &document) { return Checker().Run(document); }
 
+std::vector<Finding> CheckCatalogueBytes(const std::string &bytes)
+{
+    // Read as the module reads it, with the same guards: broken UTF-8 cannot take the parser
+    // past the text, and nesting too deep for the parser's recursion is not parsed.
+    TiXmlDocument document;
+    const bool wellFormed = ParseXmlDocument(bytes, document);
+    std::vector<Finding> findings = CheckCatalogueDocument(document);
+    if (!wellFormed && !document.Error())
+        findings.insert(findings.begin(), Finding{0, 0,
+                                                  "not well-formed XML: a NUL byte, broken UTF-8, text after the root "
+                                                  "element or nesting deeper than " +
+                                                      std::to_string(g_maxXmlNesting) + " levels"});
+    return findings;
+}
+
 CheckResult CheckCatalogueFile(const kit::WString &path)
 {
     CheckResult result;
     const File file(path);
     if (!file.Get()) return result;
     result.opened = true;
-    // Loaded as the module loads it: from the stream, the encoding left to the library.
-    TiXmlDocument document;
-    document.LoadFile(file.Get());
-    result.findings = CheckCatalogueDocument(document);
+    std::string bytes;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.Get())) > 0;) bytes.append(buffer, got);
+    result.findings = CheckCatalogueBytes(bytes);
     return result;
 }
 

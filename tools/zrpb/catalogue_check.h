@@ -25,6 +25,9 @@ struct CheckResult {
     std::vector<Finding> findings;
 };
 
+// The findings of a catalogue file's bytes, read as the module reads them.
+std::vector<Finding> CheckCatalogueBytes(const std::string &bytes);
+
 CheckResult CheckCatalogueFile(const kit::WString &path);
 // For a document already parsed (or parsed as far as it goes).
 std::vector<Finding> CheckCatalogueDocument(const TiXmlDocument &document);

@@ -93,5 +93,23 @@ TEST(CatalogueCheck, MalformedXmlIsFoundWhereTheParserStopped)
     EXPECT_GT(findings[0].row, 0);
 }
 
+// Files that would take the XML library past the end of the text, or through its stack, are
+// reported as malformed instead.
+TEST(CatalogueCheck, HostileBytesAreReportedNotFollowed)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    const std::string cases[] = {
+        std::string("\xEF\xBB\xBF<X>\xF1"), // UTF-8 that ends inside a character
+        "<XMLRegistry>" + deep,              // nesting far beyond any catalogue
+        std::string("<XMLRegistry/>\0<Keys/>", 22),
+    };
+    for (const std::string &bytes : cases) {
+        const std::vector<Finding> findings = CheckCatalogueBytes(bytes);
+        ASSERT_FALSE(findings.empty()) << bytes.substr(0, 20);
+        EXPECT_THAT(findings[0].message, HasSubstr("not well-formed XML"));
+    }
+}
+
 } // namespace
 } // namespace zrpb
