@@ -1,6 +1,7 @@
 #include "registration_fixture.h"
 
 #include "kit/com_object.h"
+#include "kit/text_conversion.h"
 #include "registration/registration_service.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
@@ -12,31 +13,7 @@
 
 namespace regtest {
 
-std::string Utf8(const OLECHAR *text, size_t length)
-{
-    std::string utf8;
-    for (size_t i = 0; i < length; ++i) {
-        uint32_t c = static_cast<uint16_t>(text[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length)
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t>(text[++i]) - 0xDC00);
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
-}
+std::string Utf8(const OLECHAR *text, size_t length) { return kit::ToMultiByte(text, length, CP_UTF8); }
 
 std::string Utf8(BSTR text) { return text ? Utf8(text, SysStringLen(text)) : std::string(); }
 std::string Utf8(const kit::WString &text) { return Utf8(text.data(), text.size()); }

@@ -1,5 +1,6 @@
 #include "store_test_support.h"
 
+#include "kit/text_conversion.h"
 #include "store/registry_store.h"
 
 #include <atomic>
@@ -17,31 +18,7 @@ kit::WString Wide(const std::filesystem::path &path)
     return kit::WString(units.begin(), units.end());
 }
 
-std::string Narrow(const kit::WString &text)
-{
-    std::u16string units(text.begin(), text.end());
-    std::string utf8;
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
-}
+std::string Narrow(const kit::WString &text) { return kit::ToUtf8(text); }
 
 std::string ReadBytes(const std::filesystem::path &path)
 {
