@@ -17,6 +17,9 @@ HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegis
 {
     // The copy is writable exactly when access asks for it, and then holds the writer lock.
     key = OpenCatalogue(access);
+    // A file that is there but could not be read is no empty catalogue: nothing is handed out.
+    const HRESULT read = key.GetDocument()->LoadStatus();
+    if (FAILED(read)) return read;
     if (IsEqualGUID(category, GUID_NULL)) return S_OK;
     HRESULT hr = OpenGuidKey(category, key);
     if (FAILED(hr) || IsEqualGUID(plugin, GUID_NULL)) return hr;

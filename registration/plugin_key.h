@@ -9,5 +9,7 @@ constexpr int GuidTextBuffer = 40;
 
 // Opens (creating in the private copy when missing) the plugin key of (plugin, category) on a
 // copy of the catalogue with the rights of access. A null category stops at the root key, a
-// null plugin at the category key. On failure key is the handle reached so far.
+// null plugin at the category key. A catalogue file that exists but could not be read fails
+// with the read's HRESULT (a missing one is an empty catalogue). On failure key is the handle
+// reached so far.
 HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegistry &key);

@@ -152,9 +152,10 @@ STDMETHODIMP CZRPBRegistration::EnumeratePluginsStr(BSTR category, IZRPBPluginIn
         const kit::ComPtr<CComObject<CZRPBPluginInfoEnumerator>> list(created);
 
         // Read-only: nothing this opening creates in the copy is ever written. A category
-        // without a key lists nothing.
+        // without a key lists nothing; a catalogue that could not be read lists nothing either,
+        // and says so.
         CXmlRegistry categoryKey;
-        OpenPluginKey(GUID_NULL, categoryId, KEY_READ, categoryKey);
+        ZRPB_RETURN_IF_FAILED(OpenPluginKey(GUID_NULL, categoryId, KEY_READ, categoryKey));
         // Entries that are not plugin keys, or that cannot be loaded, are left out unreported.
         for (SubKey &subKey : ListSubKeys(categoryKey)) {
             GUID plugin;

@@ -200,5 +200,26 @@ TEST_F(CatalogueTest, CheckReportsFindingsWithTheirLocation)
     EXPECT_THAT(missing.err, HasSubstr("cannot open"));
 }
 
+TEST_F(CatalogueTest, ACatalogueThatIsThereButCannotBeReadIsAnErrorNotAnEmptyList)
+{
+    RegisterServers();
+    // Without a file the catalogue is empty, and that is no error.
+    EXPECT_EQ(Succeed({"list"}).out, "");
+    EXPECT_THAT(Succeed({"check"}).out, HasSubstr("no catalogue file yet"));
+
+    // A folder in its place is there, and no reader can read it.
+    fs::create_directory(Catalogue());
+    const ToolRun list = Run({"list"});
+    EXPECT_EQ(list.status, 1) << list;
+    EXPECT_EQ(list.out, "");
+    EXPECT_THAT(list.err, HasSubstr("IZRPBRegistration::EnumeratePlugins"));
+    const ToolRun show = Run({"show", Plugin, Category});
+    EXPECT_EQ(show.status, 1) << show;
+    const ToolRun check = Run({"check"});
+    EXPECT_EQ(check.status, 1) << check;
+    EXPECT_THAT(check.err, HasSubstr("cannot read"));
+    EXPECT_THAT(check.out, ::testing::Not(HasSubstr("no catalogue file yet")));
+}
+
 } // namespace
 } // namespace e2e

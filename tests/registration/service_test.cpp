@@ -261,6 +261,27 @@ TEST_F(ServiceTest, ListingAMissingCategoryGivesAnEmptyEnumeratorAndWritesNothin
     EXPECT_FALSE(CatalogueExists());
 }
 
+// A catalogue file that is there but cannot be read is no empty catalogue: every path says
+// so, hands out nothing and writes nothing. A folder in its place is unreadable on every
+// platform and for every user.
+TEST_F(ServiceTest, ACatalogueThatCannotBeReadFailsEveryPathAndHandsOutNothing)
+{
+    std::filesystem::create_directory(m_catalogue);
+    ForgetCachedCatalogue();
+    const HRESULT denied = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    for (const GUID &category : {Category(1), GUID_NULL}) {
+        IZRPBPluginInfoEnumerator *enumerator = Poison<IZRPBPluginInfoEnumerator>();
+        EXPECT_EQ(denied, m_service->EnumeratePlugins(category, &enumerator));
+        EXPECT_EQ(nullptr, enumerator);
+    }
+    IZRPBPluginRegistration *registration = Poison<IZRPBPluginRegistration>();
+    EXPECT_EQ(denied, m_service->CreatePluginRegistration(Plugin(1), Category(1), &registration));
+    EXPECT_EQ(nullptr, registration);
+    EXPECT_EQ(denied, m_service->RemovePluginRegistration(Plugin(1), Category(1)));
+    EXPECT_TRUE(std::filesystem::is_directory(m_catalogue));
+    std::filesystem::remove(m_catalogue);
+}
+
 TEST_F(ServiceTest, ListsInSortOrderWithTiesInKeyOrder)
 {
     Register(Plugin(1), Category(1), "five", "5");

@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -272,12 +273,21 @@ std::vector<Finding> CheckCatalogueBytes(const std::string &bytes)
 CheckResult CheckCatalogueFile(const kit::WString &path)
 {
     CheckResult result;
+    errno = 0;
     const File file(path);
-    if (!file.Get()) return result;
-    result.opened = true;
+    if (!file.Get()) {
+        result.exists = errno != ENOENT && errno != ENOTDIR;
+        result.readError = result.exists ? (errno ? errno : EIO) : 0;
+        return result;
+    }
+    result.exists = true;
     std::string bytes;
     char buffer[65536];
     for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.Get())) > 0;) bytes.append(buffer, got);
+    if (std::ferror(file.Get())) {
+        result.readError = errno ? errno : EIO;
+        return result;
+    }
     result.findings = CheckCatalogueBytes(bytes);
     return result;
 }

@@ -21,7 +21,10 @@ struct Finding {
 };
 
 struct CheckResult {
-    bool opened = false;
+    // Whether there is a file, and when there is, 0 if it was read, else the errno of the
+    // failed open or read: a file that is there but cannot be read is no empty catalogue.
+    bool exists = false;
+    int readError = 0;
     std::vector<Finding> findings;
 };
 

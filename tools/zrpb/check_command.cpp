@@ -7,6 +7,8 @@
 
 #include "kit/text_conversion.h"
 
+#include <cstring>
+
 namespace zrpb {
 
 namespace {
@@ -24,9 +26,11 @@ int Run(const ParsedCommand &arguments)
     const kit::WString path = named ? AbsolutePath(arguments.Positional()[0]) : DefaultCatalogue();
     const std::string shown = kit::ToUtf8(path);
     const CheckResult result = CheckCatalogueFile(path);
-    if (!result.opened) {
+    // A file that is there but cannot be read is an error, as it is for the module.
+    if (result.readError) ThrowRefused("cannot read " + shown + ": " + std::strerror(result.readError));
+    if (!result.exists) {
         // The module reads a missing file as an empty catalogue; a file asked for by name
-        // that cannot be read is more likely a wrong name.
+        // that is not there is more likely a wrong name.
         if (named) ThrowRefused("cannot open " + shown);
         WriteOut(shown + ": no catalogue file yet (an empty catalogue)\n");
         return ExitSuccess;

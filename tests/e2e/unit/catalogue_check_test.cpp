@@ -24,7 +24,7 @@ CheckResult Check(const char *name)
 std::vector<Finding> SortedFindings(const char *name)
 {
     CheckResult result = Check(name);
-    EXPECT_TRUE(result.opened) << name;
+    EXPECT_TRUE(result.exists && result.readError == 0) << name;
     std::stable_sort(result.findings.begin(), result.findings.end(),
                      [](const Finding &a, const Finding &b) { return a.row < b.row; });
     return result.findings;
@@ -33,13 +33,21 @@ std::vector<Finding> SortedFindings(const char *name)
 TEST(CatalogueCheck, AFileAsTheModuleWritesItHasNoFindings)
 {
     const CheckResult result = Check("valid.cfg");
-    EXPECT_TRUE(result.opened);
+    EXPECT_TRUE(result.exists);
+    EXPECT_EQ(result.readError, 0);
     EXPECT_THAT(result.findings, IsEmpty());
 }
 
-TEST(CatalogueCheck, AMissingFileIsReportedAsNotOpened)
+TEST(CatalogueCheck, AMissingFileIsNoErrorButOneThatCannotBeReadIs)
 {
-    EXPECT_FALSE(Check("no-such-file.cfg").opened);
+    const CheckResult missing = Check("no-such-file.cfg");
+    EXPECT_FALSE(missing.exists);
+    EXPECT_EQ(missing.readError, 0);
+    // A folder where the file should be: there, but not readable as a file.
+    const CheckResult folder = CheckCatalogueFile(kit::FromUtf8(TOOL_TEST_DATA));
+    EXPECT_TRUE(folder.exists);
+    EXPECT_NE(folder.readError, 0);
+    EXPECT_THAT(folder.findings, IsEmpty());
 }
 
 TEST(CatalogueCheck, EachFlawIsFoundOnItsLine)

@@ -1,0 +1,75 @@
+// The catalogue file and the file system's rights on posix: a file another user may not read,
+// and the mode, owner and group that a rewrite keeps.
+#include "store/catalogue_file.h"
+#include "store/registry_store.h"
+
+#include "store_test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+using namespace storetest;
+
+constexpr uid_t kNobody = 65534;
+
+// Runs check in a child process as a user without the rights of this one: nobody when the
+// tests run as root (as CI does), else this user, for whom the caller then removes the rights
+// from the file itself. The child's exit status is check's result.
+int InAnotherProcessWithoutRights(const std::function<int()> &check)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
+        _exit(check());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+class FileRights : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        // The scratch folder must let the other user reach the file.
+        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_exec);
+    }
+
+    // The file as another user's 0600 catalogue looks to this process's child.
+    void MakeUnreadable()
+    {
+        ASSERT_EQ(chmod(m_catalogue.c_str(), geteuid() == 0 ? 0600 : 0), 0);
+        if (geteuid() != 0 && access(m_catalogue.c_str(), R_OK) == 0)
+            GTEST_SKIP() << "this user reads files without read rights, so no file is unreadable to it";
+    }
+};
+
+TEST_F(FileRights, AFileThatCannotBeReadIsAFailureNotAnEmptyCatalogue)
+{
+    WriteBytes(m_catalogue, "<XMLRegistry><Keys><Key Id=\"Old\" /></Keys></XMLRegistry>");
+    MakeUnreadable();
+    const int result = InAnotherProcessWithoutRights([&] {
+        const CatalogueBytes read = ReadCatalogueFile(m_path);
+        if (read.status != HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) || read.bytes) return 1;
+        CXmlRegistry root = OpenRegistry(m_path, true);
+        if (root.GetDocument()->LoadStatus() != HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) return 2;
+        std::vector<kit::WString> names;
+        root.EnumKeyNames(names);
+        return names.empty() ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+    // A file that is not there is still an empty catalogue for the same user.
+    EXPECT_EQ(InAnotherProcessWithoutRights([&] {
+                  return ReadCatalogueFile(Wide(m_folder / "absent.cfg")).status == S_FALSE ? 0 : 1;
+              }),
+              0);
+}
+
+} // namespace
