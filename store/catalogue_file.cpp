@@ -10,8 +10,6 @@
 
 namespace {
 
-// ERROR_HANDLE_DISK_FULL: a write that reports success but wrote less.
-constexpr DWORD kErrorHandleDiskFull = 39;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = 64 * 1024;
 constexpr int kTemporaryNameAttempts = 16;
@@ -94,7 +92,8 @@ HRESULT WriteAll(const FileHandle &file, const std::string &bytes)
         DWORD written = 0;
         if (Faulted(CatalogueWriteStep::Write)) return LastError();
         if (!WriteFile(file.Get(), bytes.data() + offset, chunk, &written, nullptr)) return LastError();
-        if (written != chunk) return HRESULT_FROM_WIN32(kErrorHandleDiskFull);
+        // A write that reports success but wrote less.
+        if (written != chunk) return HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL);
         offset += written;
     }
     return S_OK;

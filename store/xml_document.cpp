@@ -7,9 +7,6 @@
 
 namespace {
 
-// ERROR_FILE_INVALID: the file is no longer the one the document was loaded from.
-constexpr DWORD kErrorFileInvalid = 1006;
-
 bool StartsWithByteOrderMark(const std::string &bytes) { return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0; }
 
 bool SameBytes(const std::shared_ptr<const std::string> &a, const std::shared_ptr<const std::string> &b)
@@ -84,7 +81,7 @@ HRESULT CXmlRegistry::CXmlDocument::Write()
             ZRPB_RETURN_IF_FAILED(lock->Status());
             CatalogueBytes now = ReadCatalogueFile(m_path);
             if (now.status != m_loadStatus || !SameBytes(now.bytes, m_sourceBytes))
-                return HRESULT_FROM_WIN32(kErrorFileInvalid);
+                return HRESULT_FROM_WIN32(ERROR_FILE_INVALID); // no longer the file it was loaded from
             m_writerLock = std::move(lock);
         }
         ZRPB_RETURN_IF_FAILED(m_writerLock->Status());

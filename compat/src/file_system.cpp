@@ -65,6 +65,45 @@ BOOL CopyContents(const std::string &from, const std::string &to, bool failIfExi
     return result;
 }
 
+BOOL Move(const std::string &from, const std::string &to, DWORD flags)
+{
+    if (flags & MOVEFILE_REPLACE_EXISTING) {
+        if (rename(from.c_str(), to.c_str()) == 0) return TRUE;
+    } else {
+        // Without the flag an existing target is never replaced, even by a racing mover.
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+        if (errno == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
+        if (errno == EINVAL || errno == ENOSYS) {
+            struct stat info;
+            if (lstat(to.c_str(), &info) == 0) return FailWith(ERROR_ALREADY_EXISTS);
+            if (rename(from.c_str(), to.c_str()) == 0) return TRUE;
+        }
+    }
+    int error = errno;
+    if (error == EXDEV && (flags & MOVEFILE_COPY_ALLOWED)) {
+        if (!CopyContents(from, to, !(flags & MOVEFILE_REPLACE_EXISTING))) return FALSE;
+        if (unlink(from.c_str()) == 0) return TRUE;
+        error = errno;
+    }
+    return FailWith(FileError(error, error == ENOENT ? from : to));
+}
+
+// Flushes the folder that holds path. File systems that cannot flush a folder (EINVAL) keep
+// their entries by other means.
+BOOL SyncFolderOf(const std::string &path)
+{
+    std::string::size_type slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FailWith(FileError(errno, folder));
+    int result;
+    while ((result = fsync(fd)) != 0 && errno == EINTR) {}
+    int error = errno;
+    close(fd);
+    if (result != 0 && error != EINVAL) return FailWith(wincompat::Win32ErrorFromErrno(error));
+    return TRUE;
+}
+
 } // namespace
 
 STDAPI_(void) GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime)
@@ -122,25 +161,10 @@ STDAPI_(BOOL) MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWO
     return Guarded<BOOL>(FALSE, [&]() -> BOOL {
         std::string from = wincompat::ToUtf8(lpExistingFileName);
         std::string to = wincompat::ToUtf8(lpNewFileName);
-        if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
-            if (rename(from.c_str(), to.c_str()) == 0) return TRUE;
-        } else {
-            // Without the flag an existing target is never replaced, even by a racing mover.
-            if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
-            if (errno == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
-            if (errno == EINVAL || errno == ENOSYS) {
-                struct stat info;
-                if (lstat(to.c_str(), &info) == 0) return FailWith(ERROR_ALREADY_EXISTS);
-                if (rename(from.c_str(), to.c_str()) == 0) return TRUE;
-            }
-        }
-        int error = errno;
-        if (error == EXDEV && (dwFlags & MOVEFILE_COPY_ALLOWED)) {
-            if (!CopyContents(from, to, !(dwFlags & MOVEFILE_REPLACE_EXISTING))) return FALSE;
-            if (unlink(from.c_str()) == 0) return TRUE;
-            error = errno;
-        }
-        return FailWith(FileError(error, error == ENOENT ? from : to));
+        if (!Move(from, to, dwFlags)) return FALSE;
+        // A rename is an entry of the folder: it survives a power cut only once the folder is
+        // on the disk. The move has happened either way; the caller hears if it is not durable.
+        return (dwFlags & MOVEFILE_WRITE_THROUGH) ? SyncFolderOf(to) : TRUE;
     });
 }
 

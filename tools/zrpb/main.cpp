@@ -5,5 +5,6 @@
 int main(int argc, char **argv)
 {
     zrpb::PrepareStandardStreams();
+    zrpb::ReportFileSizeLimit();
     return zrpb::RunTool(zrpb::ProgramArguments(argc, argv));
 }

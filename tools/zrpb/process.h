@@ -19,6 +19,11 @@ std::vector<std::string> ProgramArguments(int argc, char **argv);
 // no line-end translation, and a console that shows UTF-8.
 void PrepareStandardStreams();
 
+// Makes a write beyond the process's file-size limit fail and be reported, instead of ending
+// the tool silently by the limit's signal where the platform has one. Only the tool does
+// this: the module leaves its host's signal dispositions alone.
+void ReportFileSizeLimit();
+
 bool IsTerminal(std::FILE *stream);
 
 // Around a call into the module whose trace is to be read: the C run-time's wide output is

@@ -23,6 +23,8 @@ std::string NarrowPath(const kit::WString &path) { return kit::ToUtf8(path); }
 {
     // Its own process group, so that stopping it stops what it started as well.
     setpgid(0, 0);
+    // The program starts with the default disposition, not the tool's.
+    signal(SIGXFSZ, SIG_DFL);
     auto redirect = [](const std::string &path, int target) {
         if (path.empty()) return true;
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -60,6 +62,9 @@ std::vector<std::string> ProgramArguments(int argc, char **argv)
 }
 
 void PrepareStandardStreams() {}
+
+// Ignored, the signal leaves the write to fail with EFBIG, which the store reports.
+void ReportFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool IsTerminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
 

@@ -101,6 +101,9 @@ void PrepareStandardStreams()
     SetConsoleOutputCP(CP_UTF8);
 }
 
+// Windows has no file-size signal: a write beyond a quota fails by itself.
+void ReportFileSizeLimit() {}
+
 bool IsTerminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
 
 // A binary stream would take wprintf's UTF-16 units as they are, a text stream turn them into
