@@ -2,16 +2,17 @@
 // no scratch catalogue behind.
 #include "bench_catalogue.h"
 
+#include "kit/handles.h"
+
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const HRESULT entered = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     zrpbbench::RemoveScratchFolders();
-    if (SUCCEEDED(entered)) CoUninitialize();
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "kit/atl_exception.h"
 #include "kit/base_module.h"
 #include "kit/com_ptr.h"
-#include "kit/registry_key.h"
+#include "kit/handles.h"
 #include "kit/text_conversion.h"
 
 #include <ZRCollections.h>

@@ -24,52 +24,7 @@ std::string AsciiText(const kit::WString &text)
 
 } // namespace
 
-CComException::CComException(HRESULT code, IErrorInfo *errorInfo) noexcept : m_code(code), m_errorInfo(errorInfo)
-{
-    if (m_errorInfo) m_errorInfo->AddRef();
-}
-
-CComException::CComException(const CComException &other)
-    : std::exception(other),
-      m_code(other.m_code),
-      m_errorInfo(other.m_errorInfo),
-      m_message(other.m_message),
-      m_narrowMessage(other.m_narrowMessage),
-      m_description(other.m_description),
-      m_helpContext(other.m_helpContext),
-      m_helpFile(other.m_helpFile),
-      m_source(other.m_source),
-      m_errorGuid(other.m_errorGuid),
-      m_textsFilled(other.m_textsFilled)
-{
-    if (m_errorInfo) m_errorInfo->AddRef();
-}
-
-CComException &CComException::operator=(const CComException &other)
-{
-    CComException copy(other);
-    Swap(copy);
-    return *this;
-}
-
-CComException::~CComException()
-{
-    if (m_errorInfo) m_errorInfo->Release();
-}
-
-void CComException::Swap(CComException &other) noexcept
-{
-    std::swap(m_code, other.m_code);
-    std::swap(m_errorInfo, other.m_errorInfo);
-    m_message.swap(other.m_message);
-    m_narrowMessage.swap(other.m_narrowMessage);
-    m_description.swap(other.m_description);
-    std::swap(m_helpContext, other.m_helpContext);
-    m_helpFile.swap(other.m_helpFile);
-    m_source.swap(other.m_source);
-    std::swap(m_errorGuid, other.m_errorGuid);
-    std::swap(m_textsFilled, other.m_textsFilled);
-}
+CComException::CComException(HRESULT code, IErrorInfo *errorInfo) noexcept : m_code(code), m_errorInfo(errorInfo) {}
 
 void CComException::FillTexts() const
 {

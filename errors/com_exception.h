@@ -3,7 +3,7 @@
 // system message table).
 #pragma once
 
-#include "kit/platform.h"
+#include "kit/com_ptr.h"
 
 #include <exception>
 #include <string>
@@ -12,9 +12,6 @@ class CComException : public std::exception {
 public:
     // Takes its own reference on a non-null error object.
     explicit CComException(HRESULT code, IErrorInfo *errorInfo = nullptr) noexcept;
-    CComException(const CComException &other);
-    CComException &operator=(const CComException &other);
-    ~CComException() override;
 
     // The narrow message. std::exception::what may not throw, so a failed conversion gives
     // the unknown-error text in ASCII and leaves the texts unfilled for a later call;
@@ -25,7 +22,7 @@ public:
     void FillTexts() const;
 
     HRESULT Code() const noexcept { return m_code; }
-    IErrorInfo *ErrorInfo() const noexcept { return m_errorInfo; }
+    IErrorInfo *ErrorInfo() const noexcept { return m_errorInfo.Get(); }
     bool TextsFilled() const noexcept { return m_textsFilled; }
 
     // These fill the texts first.
@@ -37,10 +34,8 @@ public:
     GUID ErrorGuid() const;
 
 private:
-    void Swap(CComException &other) noexcept;
-
     HRESULT m_code;
-    IErrorInfo *m_errorInfo;
+    kit::ComPtr<IErrorInfo> m_errorInfo;
     mutable kit::WString m_message;
     mutable std::string m_narrowMessage;
     mutable kit::WString m_description;

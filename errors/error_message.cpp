@@ -1,9 +1,9 @@
 #include "errors/error_message.h"
 
 #include "kit/atl_exception.h"
+#include "kit/handles.h"
 
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -11,12 +11,6 @@ namespace {
 
 constexpr DWORD kSystemMessageFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
 constexpr DWORD kSystemDefaultLanguage = 0x0400; // LANG_NEUTRAL, SUBLANG_DEFAULT
-
-// The buffer FormatMessageW allocates for FORMAT_MESSAGE_ALLOCATE_BUFFER.
-struct LocalMemoryDeleter {
-    void operator()(WCHAR *p) const noexcept { LocalFree(p); }
-};
-using LocalText = std::unique_ptr<WCHAR, LocalMemoryDeleter>;
 
 size_t TextLength(const WCHAR *text)
 {
@@ -47,11 +41,10 @@ kit::WString MessageFromSystemText(HRESULT code, const WCHAR *systemText)
 
 kit::WString FormatErrorMessage(HRESULT code)
 {
-    WCHAR *allocated = nullptr;
+    kit::LocalMemory<WCHAR> systemText;
     FormatMessageW(kSystemMessageFlags, nullptr, static_cast<DWORD>(code), kSystemDefaultLanguage,
-                   reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
-    LocalText systemText(allocated);
-    return MessageFromSystemText(code, systemText.get());
+                   reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
+    return MessageFromSystemText(code, systemText.Get());
 }
 
 std::string ToThreadAnsi(const kit::WString &message)

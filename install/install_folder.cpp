@@ -1,8 +1,7 @@
 #include "install/install_folder.h"
 
-#include "install/find_handle.h"
 #include "install/install_trace.h"
-#include "install/module_handle.h"
+#include "kit/handles.h"
 
 #include <cwchar>
 
@@ -28,15 +27,13 @@ bool JoinPath(WCHAR (&path)[MAX_PATH], LPCWSTR folder, LPCWSTR name)
 
 DllInstallEntry FindEntryPoint(HMODULE module)
 {
-    // Through a plain function type: the exported address carries no signature of its own.
-    return reinterpret_cast<DllInstallEntry>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module, DllInstallName)));
+    return kit::ModuleExport<DllInstallEntry>(module, DllInstallName);
 }
 
 void InstallModule(LPCWSTR path, const InstallTrace &trace)
 {
     trace.Print(TraceStep::Path, path);
-    ModuleHandle module(LoadLibraryW(path));
+    kit::ModuleHandle module(LoadLibraryW(path));
     trace.Print(TraceStep::Loaded);
     if (!module) return;
     if (DllInstallEntry entry = FindEntryPoint(module.Get())) {
@@ -59,7 +56,7 @@ void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlag
     if (!JoinPath(searchPath, folder, pattern)) return;
 
     WIN32_FIND_DATAW entry{};
-    FindHandle search(FindFirstFileW(searchPath, &entry));
+    kit::FindHandle search(FindFirstFileW(searchPath, &entry));
     if (!search.IsValid()) return;
     do {
         if (IsDotEntry(entry.cFileName)) continue;

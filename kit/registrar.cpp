@@ -1,7 +1,7 @@
 // Carrying out a parsed registry script: register and unregister.
 #include "kit/registrar.h"
 
-#include "kit/registry_key.h"
+#include "kit/handles.h"
 #include "kit/text_conversion.h"
 
 #include <new>

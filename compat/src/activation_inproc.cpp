@@ -3,6 +3,8 @@
 // DllCanUnloadNow agrees to go.
 #include "activation.h"
 
+#include "kit/scoped_handle.h"
+
 #include <mutex>
 #include <new>
 #include <string>
@@ -10,21 +12,15 @@
 
 namespace {
 
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    RegistryKey(const RegistryKey &) = delete;
-    RegistryKey &operator=(const RegistryKey &) = delete;
-    ~RegistryKey()
-    {
-        if (m_key) RegCloseKey(m_key);
-    }
-    HKEY *Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
+// The platform sits below kit, so it borrows only kit's holder template (which uses nothing
+// of the platform) and says here how its own keys are closed.
+struct RegistryKeyTraits {
+    using Value = HKEY;
+    static Value Invalid() noexcept { return nullptr; }
+    static bool IsValid(Value v) noexcept { return v != nullptr; }
+    static void Close(Value v) noexcept { RegCloseKey(v); }
 };
+using RegistryKey = kit::ScopedHandle<RegistryKeyTraits>;
 
 // The server path registered for the class; REGDB_E_CLASSNOTREG when there is none.
 HRESULT ServerPath(REFCLSID clsid, std::u16string &path)
@@ -33,7 +29,7 @@ HRESULT ServerPath(REFCLSID clsid, std::u16string &path)
     StringFromGUID2(clsid, text, 40);
     std::u16string subkey = u"CLSID\\" + std::u16string(text) + u"\\InprocServer32";
     RegistryKey key;
-    LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, key.Out());
+    LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, &key);
     DWORD type = 0, size = 0;
     if (status == ERROR_SUCCESS) status = RegQueryValueExW(key.Get(), nullptr, nullptr, &type, nullptr, &size);
     if (status == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ) status = ERROR_FILE_NOT_FOUND;

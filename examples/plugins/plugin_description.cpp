@@ -3,6 +3,7 @@
 #include "errors/com_boundary.h"
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
+#include "kit/handles.h"
 
 #include <ZRPluginBase.h>
 
@@ -16,21 +17,7 @@ using kit::ComPtr;
 // DllInstall runs on the installer's thread. COM is normally initialised there already; when
 // it is not (a tool that calls DllInstall bare), the plugin joins the multi-threaded
 // apartment for the duration of the call.
-class ComApartment {
-public:
-    ComApartment() noexcept : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ComApartment(const ComApartment &) = delete;
-    ComApartment &operator=(const ComApartment &) = delete;
-    ~ComApartment()
-    {
-        // S_FALSE (already initialised) must be balanced too; RPC_E_CHANGED_MODE (the thread is
-        // in a single-threaded apartment, which serves the call as well) must not.
-        if (SUCCEEDED(m_hr)) CoUninitialize();
-    }
-
-private:
-    HRESULT m_hr;
-};
+// A thread already in a single-threaded apartment (RPC_E_CHANGED_MODE) serves the call as well.
 
 HRESULT CreateService(ComPtr<IZRPBRegistration> &service)
 {
@@ -63,7 +50,7 @@ HRESULT WriteDescription(IZRPBPluginRegistration *registration, const PluginDesc
 HRESULT RegisterPlugin(const PluginDescription &description) noexcept
 {
     return ComBoundary([&]() -> HRESULT {
-        const ComApartment apartment;
+        const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
         ComPtr<IZRPBRegistration> service;
         ZRPB_RETURN_IF_FAILED(CreateService(service));
         ComPtr<IZRPBPluginRegistration> registration;
@@ -76,7 +63,7 @@ HRESULT RegisterPlugin(const PluginDescription &description) noexcept
 HRESULT UnregisterPlugin(REFCLSID plugin, REFGUID category) noexcept
 {
     return ComBoundary([&]() -> HRESULT {
-        const ComApartment apartment;
+        const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
         ComPtr<IZRPBRegistration> service;
         ZRPB_RETURN_IF_FAILED(CreateService(service));
         return service->RemovePluginRegistration(plugin, category);

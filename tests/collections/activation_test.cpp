@@ -4,7 +4,7 @@
 #include "collections_client.h"
 #include "platform_facts.h"
 
-#include "kit/registry_key.h"
+#include "kit/handles.h"
 #include "kit/text_conversion.h"
 
 #include <functional>
@@ -64,8 +64,8 @@ std::optional<std::string> ReadText(const std::string &path, const std::string &
 void InApartment(DWORD model, const std::function<void()> &body)
 {
     std::thread thread([&] {
-        ApartmentScope apartment(model);
-        ASSERT_HR(S_OK, apartment.Result());
+        const kit::Apartment apartment = kit::EnterApartment(model);
+        ASSERT_HR(S_OK, apartment.Get());
         body();
     });
     thread.join();

@@ -5,6 +5,7 @@
 
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
+#include "kit/handles.h"
 
 #include <ZRCollections.h>
 #include <gtest/gtest.h>
@@ -81,18 +82,3 @@ inline ULONG RefCount(IUnknown *object)
     return object->Release();
 }
 
-// The calling thread in a COM apartment of the given model for the holder's life.
-class ApartmentScope {
-public:
-    explicit ApartmentScope(DWORD model) : m_hr(CoInitializeEx(nullptr, model)) {}
-    ApartmentScope(const ApartmentScope &) = delete;
-    ApartmentScope &operator=(const ApartmentScope &) = delete;
-    ~ApartmentScope()
-    {
-        if (SUCCEEDED(m_hr)) CoUninitialize();
-    }
-    HRESULT Result() const { return m_hr; }
-
-private:
-    HRESULT m_hr;
-};

@@ -1,6 +1,6 @@
 // The emulated registry: values and keys through the Windows functions, the delete and
 // enumeration rules, and the file shared between processes.
-#include <windows.h>
+#include "kit/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +22,6 @@ namespace {
 
 using Text = std::u16string;
 using Bytes = std::vector<BYTE>;
-
-class ScopedKey {
-public:
-    ScopedKey() = default;
-    ScopedKey(const ScopedKey &) = delete;
-    ScopedKey &operator=(const ScopedKey &) = delete;
-    ~ScopedKey() { Reset(); }
-    void Reset()
-    {
-        if (m_key) RegCloseKey(m_key);
-        m_key = nullptr;
-    }
-    HKEY *operator&()
-    {
-        Reset();
-        return &m_key;
-    }
-    operator HKEY() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 Bytes StringBytes(const Text &text)
 {
@@ -168,19 +146,19 @@ protected:
         std::filesystem::remove_all(ScratchDirectory(), ignored);
     }
 
-    LSTATUS Create(const char16_t *subkey, ScopedKey &key, DWORD *disposition = nullptr, REGSAM access = KEY_ALL_ACCESS)
+    LSTATUS Create(const char16_t *subkey, kit::RegistryKey &key, DWORD *disposition = nullptr, REGSAM access = KEY_ALL_ACCESS)
     {
-        return RegCreateKeyExW(m_root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
+        return RegCreateKeyExW(m_root.Get(), subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
                                disposition);
     }
-    LSTATUS Open(const char16_t *subkey, ScopedKey &key, REGSAM access = KEY_ALL_ACCESS)
+    LSTATUS Open(const char16_t *subkey, kit::RegistryKey &key, REGSAM access = KEY_ALL_ACCESS)
     {
-        return RegOpenKeyExW(m_root, subkey, 0, access, &key);
+        return RegOpenKeyExW(m_root.Get(), subkey, 0, access, &key);
     }
     Text Full(const Text &subkey) const { return m_path + u"\\" + subkey; }
 
     Text m_path;
-    ScopedKey m_root;
+    kit::RegistryKey m_root;
 };
 
 struct ValueCase {
@@ -205,10 +183,10 @@ TEST_F(RegistryTest, ValuesComeBackWithTheirTypeAndExactBytes)
     for (const ValueCase &c : cases) {
         SCOPED_TRACE(c.what);
         Text name(c.what, c.what + std::strlen(c.what));
-        ASSERT_EQ(ERROR_SUCCESS, SetBytes(m_root, name.c_str(), c.type, c.data));
+        ASSERT_EQ(ERROR_SUCCESS, SetBytes(m_root.Get(), name.c_str(), c.type, c.data));
         DWORD type = 0;
         Bytes data;
-        ASSERT_EQ(ERROR_SUCCESS, Query(m_root, name.c_str(), type, data));
+        ASSERT_EQ(ERROR_SUCCESS, Query(m_root.Get(), name.c_str(), type, data));
         EXPECT_EQ(c.type, type);
         EXPECT_EQ(c.data, data);
     }
@@ -217,14 +195,14 @@ TEST_F(RegistryTest, ValuesComeBackWithTheirTypeAndExactBytes)
     std::string copy = ScratchFile("round-trip");
     std::filesystem::copy_file(RegistryFile(), copy, std::filesystem::copy_options::overwrite_existing);
     RegistryFileOverride other(copy);
-    ScopedKey key;
+    kit::RegistryKey key;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CLASSES_ROOT, m_path.c_str(), 0, KEY_READ, &key));
     for (const ValueCase &c : cases) {
         SCOPED_TRACE(c.what);
         Text name(c.what, c.what + std::strlen(c.what));
         DWORD type = 0;
         Bytes data;
-        ASSERT_EQ(ERROR_SUCCESS, Query(key, name.c_str(), type, data));
+        ASSERT_EQ(ERROR_SUCCESS, Query(key.Get(), name.c_str(), type, data));
         EXPECT_EQ(c.type, type);
         EXPECT_EQ(c.data, data);
     }
@@ -232,59 +210,59 @@ TEST_F(RegistryTest, ValuesComeBackWithTheirTypeAndExactBytes)
 
 TEST_F(RegistryTest, NullAndEmptyNameAreTheDefaultValue)
 {
-    ASSERT_EQ(ERROR_SUCCESS, SetString(m_root, nullptr, u"default"));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(m_root.Get(), nullptr, u"default"));
     DWORD type = 0;
     Bytes data;
-    ASSERT_EQ(ERROR_SUCCESS, Query(m_root, u"", type, data));
+    ASSERT_EQ(ERROR_SUCCESS, Query(m_root.Get(), u"", type, data));
     EXPECT_EQ(StringBytes(u"default"), data);
-    EXPECT_EQ(std::vector<Text>{u""}, ValueNames(m_root));
-    EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueW(m_root, u""));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, Query(m_root, nullptr, type, data));
+    EXPECT_EQ(std::vector<Text>{u""}, ValueNames(m_root.Get()));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueW(m_root.Get(), u""));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, Query(m_root.Get(), nullptr, type, data));
 }
 
 TEST_F(RegistryTest, QueryFollowsTheSizeProtocol)
 {
-    ASSERT_EQ(ERROR_SUCCESS, SetString(m_root, u"v", u"abc"));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(m_root.Get(), u"v", u"abc"));
     DWORD type = 0, size = 0;
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_root, u"v", nullptr, &type, nullptr, &size));
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_root.Get(), u"v", nullptr, &type, nullptr, &size));
     EXPECT_EQ(8u, size);
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
 
     BYTE small[4];
     size = sizeof small;
-    EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExW(m_root, u"v", nullptr, &type, small, &size));
+    EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExW(m_root.Get(), u"v", nullptr, &type, small, &size));
     EXPECT_EQ(8u, size);
 
     BYTE exact[8];
     size = sizeof exact;
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_root, u"v", nullptr, nullptr, exact, &size));
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_root.Get(), u"v", nullptr, nullptr, exact, &size));
     EXPECT_EQ(StringBytes(u"abc"), Bytes(exact, exact + size));
 
-    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegQueryValueExW(m_root, u"v", nullptr, nullptr, exact, nullptr));
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_root, u"v", nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(m_root, u"missing", nullptr, &type, nullptr, &size));
-    EXPECT_EQ(ERROR_NOACCESS, RegSetValueExW(m_root, u"v", 0, REG_BINARY, nullptr, 4));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegQueryValueExW(m_root.Get(), u"v", nullptr, nullptr, exact, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_root.Get(), u"v", nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(m_root.Get(), u"missing", nullptr, &type, nullptr, &size));
+    EXPECT_EQ(ERROR_NOACCESS, RegSetValueExW(m_root.Get(), u"v", 0, REG_BINARY, nullptr, 4));
 }
 
 TEST_F(RegistryTest, NamesMatchWithoutCaseAndKeepTheirFirstSpelling)
 {
-    ScopedKey created, opened;
+    kit::RegistryKey created, opened;
     ASSERT_EQ(ERROR_SUCCESS, Create(u"MixedCase\\Inner", created));
     ASSERT_EQ(ERROR_SUCCESS, Open(u"mixedCASE\\INNER", opened));
-    EXPECT_EQ(std::vector<Text>{u"MixedCase"}, SubkeyNames(m_root));
+    EXPECT_EQ(std::vector<Text>{u"MixedCase"}, SubkeyNames(m_root.Get()));
 
-    ASSERT_EQ(ERROR_SUCCESS, SetString(opened, u"ThreadingModel", u"Both"));
-    ASSERT_EQ(ERROR_SUCCESS, SetString(created, u"THREADINGMODEL", u"Free"));
-    EXPECT_EQ(std::vector<Text>{u"ThreadingModel"}, ValueNames(created));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(opened.Get(), u"ThreadingModel", u"Both"));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(created.Get(), u"THREADINGMODEL", u"Free"));
+    EXPECT_EQ(std::vector<Text>{u"ThreadingModel"}, ValueNames(created.Get()));
     DWORD type = 0;
     Bytes data;
-    ASSERT_EQ(ERROR_SUCCESS, Query(opened, u"threadingmodel", type, data));
+    ASSERT_EQ(ERROR_SUCCESS, Query(opened.Get(), u"threadingmodel", type, data));
     EXPECT_EQ(StringBytes(u"Free"), data);
 }
 
 TEST_F(RegistryTest, CreateMakesTheWholePathAndTellsWhetherItWasNew)
 {
-    ScopedKey key;
+    kit::RegistryKey key;
     DWORD disposition = 0;
     ASSERT_EQ(ERROR_SUCCESS, Create(u"a\\b\\c", key, &disposition));
     EXPECT_EQ(static_cast<DWORD>(REG_CREATED_NEW_KEY), disposition);
@@ -293,7 +271,7 @@ TEST_F(RegistryTest, CreateMakesTheWholePathAndTellsWhetherItWasNew)
     ASSERT_EQ(ERROR_SUCCESS, Open(u"a\\b", key));
 
     HKEY untouched = reinterpret_cast<HKEY>(1);
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(m_root, u"a\\missing", 0, KEY_READ, &untouched));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(m_root.Get(), u"a\\missing", 0, KEY_READ, &untouched));
     EXPECT_EQ(nullptr, untouched);
     EXPECT_EQ(ERROR_BAD_PATHNAME, Create(u"\\leading", key));
     EXPECT_EQ(ERROR_BAD_PATHNAME, Create(u"a\\\\b", key));
@@ -313,7 +291,7 @@ TEST_F(RegistryTest, PredefinedKeysHaveTheirWindowsValuesAndStayThemselves)
 
 TEST_F(RegistryTest, PerUserClassesAreTheClassesRoot)
 {
-    ScopedKey key, seen;
+    kit::RegistryKey key, seen;
     Text path = u"Software\\Classes\\" + m_path + u"\\FromUser";
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                              nullptr, &key, nullptr));
@@ -322,59 +300,59 @@ TEST_F(RegistryTest, PerUserClassesAreTheClassesRoot)
 
 TEST_F(RegistryTest, DeleteKeyRefusesKeysWithSubkeys)
 {
-    ScopedKey key;
+    kit::RegistryKey key;
     ASSERT_EQ(ERROR_SUCCESS, Create(u"parent\\child", key));
     key.Reset();
-    EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyW(m_root, u"parent"));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyW(m_root.Get(), u"parent"));
     EXPECT_EQ(ERROR_SUCCESS, Open(u"parent\\child", key));
-    EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(m_root, u"PARENT\\Child"));
-    EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(m_root, u"parent"));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKeyW(m_root, u"parent"));
-    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegDeleteKeyW(m_root, nullptr));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValueW(m_root, u"missing"));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(m_root.Get(), u"PARENT\\Child"));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(m_root.Get(), u"parent"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKeyW(m_root.Get(), u"parent"));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegDeleteKeyW(m_root.Get(), nullptr));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValueW(m_root.Get(), u"missing"));
 }
 
 TEST_F(RegistryTest, DeleteTreeRemovesEverythingBelow)
 {
-    ScopedKey key;
+    kit::RegistryKey key;
     ASSERT_EQ(ERROR_SUCCESS, Create(u"tree\\a\\b", key));
-    ASSERT_EQ(ERROR_SUCCESS, SetString(key, u"v", u"x"));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(key.Get(), u"v", u"x"));
     ASSERT_EQ(ERROR_SUCCESS, Create(u"tree\\c", key));
-    ASSERT_EQ(ERROR_SUCCESS, SetString(m_root, u"kept", u"x"));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(m_root.Get(), u"kept", u"x"));
     key.Reset();
 
-    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(m_root, u"tree"));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(m_root.Get(), u"tree"));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, Open(u"tree", key));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteTreeW(m_root, u"tree"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteTreeW(m_root.Get(), u"tree"));
 
     // Without a subkey the key itself stays and only loses its contents.
     ASSERT_EQ(ERROR_SUCCESS, Create(u"again\\deeper", key));
-    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(m_root, nullptr));
-    EXPECT_TRUE(SubkeyNames(m_root).empty());
-    EXPECT_TRUE(ValueNames(m_root).empty());
-    EXPECT_EQ(ERROR_SUCCESS, SetString(m_root, u"still usable", u"x"));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(m_root.Get(), nullptr));
+    EXPECT_TRUE(SubkeyNames(m_root.Get()).empty());
+    EXPECT_TRUE(ValueNames(m_root.Get()).empty());
+    EXPECT_EQ(ERROR_SUCCESS, SetString(m_root.Get(), u"still usable", u"x"));
 }
 
 TEST_F(RegistryTest, HandleOnADeletedKeyReportsKeyDeleted)
 {
-    ScopedKey key, recreated;
+    kit::RegistryKey key, recreated;
     ASSERT_EQ(ERROR_SUCCESS, Create(u"doomed", key));
-    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(m_root, u"doomed"));
-    EXPECT_EQ(ERROR_KEY_DELETED, SetString(key, u"v", u"x"));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(m_root.Get(), u"doomed"));
+    EXPECT_EQ(ERROR_KEY_DELETED, SetString(key.Get(), u"v", u"x"));
 
     // A new key at the same path is another key.
     ASSERT_EQ(ERROR_SUCCESS, Create(u"doomed", recreated));
     DWORD size = 0;
-    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueExW(key, u"v", nullptr, nullptr, nullptr, &size));
-    EXPECT_EQ(ERROR_KEY_DELETED, RegCreateKeyExW(key, u"child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &recreated,
+    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueExW(key.Get(), u"v", nullptr, nullptr, nullptr, &size));
+    EXPECT_EQ(ERROR_KEY_DELETED, RegCreateKeyExW(key.Get(), u"child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &recreated,
                                                  nullptr));
-    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key.Get()));
 }
 
 TEST_F(RegistryTest, HandlesAreCheckedForValidityAndAccess)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(m_root, u"reader", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(m_root.Get(), u"reader", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr));
     EXPECT_EQ(ERROR_ACCESS_DENIED, SetString(key, u"v", u"x"));
     EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteValueW(key, u"v"));
     EXPECT_TRUE(SubkeyNames(key).empty());
@@ -386,35 +364,35 @@ TEST_F(RegistryTest, HandlesAreCheckedForValidityAndAccess)
 
 TEST_F(RegistryTest, EnumerationListsSubkeysByNameAndValuesInTheirOrder)
 {
-    ScopedKey key;
+    kit::RegistryKey key;
     for (const char16_t *name : {u"b", u"C", u"a_", u"A", u"ab"}) ASSERT_EQ(ERROR_SUCCESS, Create(name, key));
     // Upper-cased comparison puts '_' after the letters.
-    EXPECT_EQ((std::vector<Text>{u"A", u"ab", u"a_", u"b", u"C"}), SubkeyNames(m_root));
+    EXPECT_EQ((std::vector<Text>{u"A", u"ab", u"a_", u"b", u"C"}), SubkeyNames(m_root.Get()));
 
-    for (const char16_t *name : {u"zeta", u"alpha", u"Mid"}) ASSERT_EQ(ERROR_SUCCESS, SetString(m_root, name, u"x"));
-    ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueW(m_root, u"alpha"));
-    ASSERT_EQ(ERROR_SUCCESS, SetString(m_root, u"alpha", u"longer value"));
-    EXPECT_EQ((std::vector<Text>{u"zeta", u"Mid", u"alpha"}), ValueNames(m_root));
+    for (const char16_t *name : {u"zeta", u"alpha", u"Mid"}) ASSERT_EQ(ERROR_SUCCESS, SetString(m_root.Get(), name, u"x"));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueW(m_root.Get(), u"alpha"));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(m_root.Get(), u"alpha", u"longer value"));
+    EXPECT_EQ((std::vector<Text>{u"zeta", u"Mid", u"alpha"}), ValueNames(m_root.Get()));
 
     char16_t name[3];
     DWORD length = 3; // room for two units and the NUL
-    EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueW(m_root, 0, name, &length, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueW(m_root.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr));
     length = 2;
-    EXPECT_EQ(ERROR_MORE_DATA, RegEnumKeyExW(m_root, 1, name, &length, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERROR_MORE_DATA, RegEnumKeyExW(m_root.Get(), 1, name, &length, nullptr, nullptr, nullptr, nullptr));
     length = 3;
-    EXPECT_EQ(ERROR_SUCCESS, RegEnumKeyExW(m_root, 1, name, &length, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegEnumKeyExW(m_root.Get(), 1, name, &length, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(2u, length);
     length = 3;
-    EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumKeyExW(m_root, 5, name, &length, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumKeyExW(m_root.Get(), 5, name, &length, nullptr, nullptr, nullptr, nullptr));
 
     char16_t valueName[16];
     DWORD nameLength = 16, type = 0, size = 2;
     BYTE data[2];
-    EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueW(m_root, 2, valueName, &nameLength, nullptr, &type, data, &size));
+    EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueW(m_root.Get(), 2, valueName, &nameLength, nullptr, &type, data, &size));
     EXPECT_EQ(StringBytes(u"longer value").size(), size);
 
     DWORD subkeys = 0, maxSubkey = 0, values = 0, maxName = 0, maxData = 0;
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(m_root, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr,
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(m_root.Get(), nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr,
                                               &values, &maxName, &maxData, nullptr, nullptr));
     EXPECT_EQ(5u, subkeys);
     EXPECT_EQ(2u, maxSubkey);
@@ -425,9 +403,9 @@ TEST_F(RegistryTest, EnumerationListsSubkeysByNameAndValuesInTheirOrder)
 
 TEST_F(RegistryTest, AnotherProcessSeesWritesBothWays)
 {
-    ScopedKey key;
+    kit::RegistryKey key;
     ASSERT_EQ(ERROR_SUCCESS, Create(u"shared", key));
-    ASSERT_EQ(ERROR_SUCCESS, SetString(key, u"parent", u"1"));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(key.Get(), u"parent", u"1"));
 
     int toChild[2], toParent[2];
     ASSERT_EQ(0, pipe(toChild));
@@ -452,9 +430,9 @@ TEST_F(RegistryTest, AnotherProcessSeesWritesBothWays)
     ASSERT_EQ(1, read(toParent[0], &done, 1));
     DWORD type = 0;
     Bytes data;
-    EXPECT_EQ(ERROR_SUCCESS, Query(key, u"child", type, data));
+    EXPECT_EQ(ERROR_SUCCESS, Query(key.Get(), u"child", type, data));
     EXPECT_EQ(StringBytes(u"2"), data);
-    EXPECT_EQ(ERROR_SUCCESS, SetString(key, u"late", u"3"));
+    EXPECT_EQ(ERROR_SUCCESS, SetString(key.Get(), u"late", u"3"));
     ASSERT_EQ(1, write(toChild[1], "g", 1));
     int status = 0;
     waitpid(pid, &status, 0);
@@ -465,7 +443,7 @@ TEST_F(RegistryTest, AnotherProcessSeesWritesBothWays)
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
 {
     constexpr int kWriters = 6, kValuesEach = 25;
-    ScopedKey key;
+    kit::RegistryKey key;
     ASSERT_EQ(ERROR_SUCCESS, Create(u"contended", key));
     Text path = Full(u"contended");
     std::vector<pid_t> children;
@@ -487,13 +465,13 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
     }
-    EXPECT_EQ(static_cast<size_t>(kWriters * kValuesEach), ValueNames(key).size());
+    EXPECT_EQ(static_cast<size_t>(kWriters * kValuesEach), ValueNames(key.Get()).size());
 }
 
 TEST_F(RegistryTest, ThreadsShareHandlesAndTheStore)
 {
     constexpr int kThreads = 4, kValuesEach = 40;
-    ScopedKey key;
+    kit::RegistryKey key;
     ASSERT_EQ(ERROR_SUCCESS, Create(u"threads", key));
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
@@ -501,16 +479,16 @@ TEST_F(RegistryTest, ThreadsShareHandlesAndTheStore)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kValuesEach; ++i) {
                 std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
-                failures += SetString(key, Text(name.begin(), name.end()).c_str(), u"x") != ERROR_SUCCESS;
+                failures += SetString(key.Get(), Text(name.begin(), name.end()).c_str(), u"x") != ERROR_SUCCESS;
                 HKEY own = nullptr;
-                failures += RegOpenKeyExW(key, nullptr, 0, KEY_READ, &own) != ERROR_SUCCESS;
+                failures += RegOpenKeyExW(key.Get(), nullptr, 0, KEY_READ, &own) != ERROR_SUCCESS;
                 failures += RegCloseKey(own) != ERROR_SUCCESS;
             }
         });
     }
     for (std::thread &thread : threads) thread.join();
     EXPECT_EQ(0, failures.load());
-    EXPECT_EQ(static_cast<size_t>(kThreads * kValuesEach), ValueNames(key).size());
+    EXPECT_EQ(static_cast<size_t>(kThreads * kValuesEach), ValueNames(key.Get()).size());
 }
 
 TEST_F(RegistryTest, FileLocationFollowsTheEnvironment)

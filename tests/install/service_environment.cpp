@@ -28,7 +28,6 @@ kit::ComPtr<IZRPBInstallationHelperEx> NewInstallationHelper()
 
 ServiceInProcess::ServiceInProcess()
 {
-    m_apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     SetPluginInstallationRunner(install::RunPluginInstallation);
 
     CComObject<CComClassFactory> *factory = nullptr;
@@ -43,7 +42,6 @@ ServiceInProcess::~ServiceInProcess()
 {
     if (m_cookie) CoRevokeClassObject(m_cookie);
     SetPluginInstallationRunner(nullptr);
-    if (m_apartment) CoUninitialize();
 }
 
 namespace {

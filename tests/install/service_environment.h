@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kit/com_ptr.h"
+#include "kit/handles.h"
 
 #include <ZRPluginBase.h>
 
@@ -25,7 +26,7 @@ public:
     HRESULT Result() const { return m_hr; }
 
 private:
-    bool m_apartment = false;
+    kit::Apartment m_apartment = kit::EnterApartment(COINIT_MULTITHREADED);
     DWORD m_cookie = 0;
     HRESULT m_hr = E_FAIL;
 };

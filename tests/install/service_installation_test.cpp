@@ -124,13 +124,12 @@ protected:
     {
         for (const fs::directory_entry &entry : fs::directory_iterator(PluginsFolder())) {
             SCOPED_TRACE(entry.path().string());
-            HMODULE module = LoadLibraryW(FromPath(entry.path()).c_str());
-            ASSERT_NE(module, nullptr);
+            const kit::ModuleHandle module(LoadLibraryW(FromPath(entry.path()).c_str()));
+            ASSERT_TRUE(module);
             using Entry = HRESULT(STDAPICALLTYPE *)(BOOL, LPCWSTR);
-            auto uninstall = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllInstall")));
+            const auto uninstall = kit::ModuleExport<Entry>(module.Get(), "DllInstall");
             ASSERT_NE(uninstall, nullptr);
             EXPECT_EQ(uninstall(FALSE, nullptr), S_OK);
-            FreeLibrary(module);
         }
     }
 };

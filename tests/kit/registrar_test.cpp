@@ -2,7 +2,7 @@
 // scratch CLSID, AppID and module key name), their register and unregister semantics, the
 // script grammar, and scripts that must write nothing.
 #include "kit/registrar.h"
-#include "kit/registry_key.h"
+#include "kit/handles.h"
 #include "kit/registry_script.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "tests/module/module_fixture.h"
 
 #include "kit/bstr.h"
+#include "kit/handles.h"
 
 #include <ZRCollections.h>
 
@@ -48,26 +49,11 @@ protected:
     HMODULE collections = nullptr;
 };
 
-class Apartment {
-public:
-    explicit Apartment(DWORD model) noexcept : m_hr(CoInitializeEx(nullptr, model)) {}
-    Apartment(const Apartment &) = delete;
-    Apartment &operator=(const Apartment &) = delete;
-    ~Apartment()
-    {
-        if (SUCCEEDED(m_hr)) CoUninitialize();
-    }
-    bool Entered() const noexcept { return SUCCEEDED(m_hr); }
-
-private:
-    HRESULT m_hr;
-};
-
 // What one client does, start to end; the result names the first failing step.
 std::string RegisterListAndRead(DWORD apartment)
 {
-    Apartment entered(apartment);
-    if (!entered.Entered()) return "CoInitializeEx";
+    const kit::Apartment entered = kit::EnterApartment(apartment);
+    if (!entered) return "CoInitializeEx";
     {
         ComPtr<IZRPBRegistration> service;
         HRESULT hr = CoCreateInstance(CLSID_ZRPBRegistration, nullptr, CLSCTX_INPROC_SERVER, IID_IZRPBRegistration,

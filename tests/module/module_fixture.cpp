@@ -48,7 +48,8 @@ F Export(HMODULE module, const char *name)
 
 void ServerFixture::SetUp()
 {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    apartment = kit::EnterApartment(COINIT_MULTITHREADED);
+    ASSERT_TRUE(apartment);
     // The quote and the blank make self-registration prove that the path goes in unchanged.
     std::random_device random;
     fs::path dir = fs::temp_directory_path() / ("zrpb module's-" + std::to_string(random()));
@@ -78,20 +79,19 @@ void ServerFixture::TearDown()
     if (server.unregisterServer) server.unregisterServer();
     // The module stays loaded: COM may still hold it, and a second load in a later test
     // comes from another folder anyway.
-    CoUninitialize();
+    apartment.Reset();
     std::error_code ignored;
     fs::remove_all(PathOf(folder), ignored);
 }
 
 std::optional<WString> ReadValue(const WString &key, const OLECHAR *name)
 {
-    HKEY handle = nullptr;
+    kit::RegistryKey handle;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return std::nullopt;
     WCHAR data[1024] = {};
     DWORD size = sizeof data - sizeof(WCHAR);
     DWORD type = 0;
-    LONG status = RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
-    RegCloseKey(handle);
+    LONG status = RegQueryValueExW(handle.Get(), name, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
     if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
     WString text(data, size / sizeof(WCHAR));
     while (!text.empty() && text.back() == 0) text.pop_back();
@@ -100,20 +100,18 @@ std::optional<WString> ReadValue(const WString &key, const OLECHAR *name)
 
 bool KeyExists(const WString &key)
 {
-    HKEY handle = nullptr;
+    kit::RegistryKey handle;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    RegCloseKey(handle);
     return true;
 }
 
 void WriteValue(const WString &key, const OLECHAR *name, const WString &text)
 {
-    HKEY handle = nullptr;
+    kit::RegistryKey handle;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+    RegSetValueExW(handle.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
                    static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
-    RegCloseKey(handle);
 }
 
 void DeleteTree(const WString &key) { RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str()); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/com_ptr.h"
+#include "kit/handles.h"
 
 #include <ZRPluginBase.h>
 
@@ -32,6 +33,7 @@ protected:
     WString modulePath;
     HMODULE module = nullptr;
     ServerExports server;
+    kit::Apartment apartment;
 };
 
 // The registered class key of ZRPBRegistration and the AppID keys, below HKEY_CLASSES_ROOT.

@@ -14,11 +14,11 @@ DWORD RunAndWait(const WString &commandLine)
     WString line = commandLine;
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return GetLastError() | 0x10000000;
-    WaitForSingleObject(process.hProcess, 60000);
+    const kit::KernelHandle thread(process.hThread);
+    const kit::KernelHandle child(process.hProcess);
+    WaitForSingleObject(child.Get(), 60000);
     DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.Get(), &status);
     return status;
 }
 

@@ -41,11 +41,7 @@ GUID MakeGuid(unsigned long data1, unsigned short data2, unsigned short data3, u
     return {static_cast<decltype(GUID::Data1)>(data1), data2, data3, {data4First, 0, 0, 0, 0, 0, 0, data4Last}};
 }
 
-Apartment::Apartment() : m_entered(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
-Apartment::~Apartment()
-{
-    if (m_entered) CoUninitialize();
-}
+Apartment::Apartment() : m_apartment(kit::EnterApartment(COINIT_MULTITHREADED)) {}
 
 kit::ComPtr<IZRPBRegistration> NewService()
 {

@@ -5,6 +5,7 @@
 
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
+#include "kit/handles.h"
 #include "kit/platform.h"
 #include "string_collections.h"
 
@@ -37,12 +38,9 @@ GUID MakeGuid(unsigned long data1, unsigned short data2, unsigned short data3, u
 class Apartment {
 public:
     Apartment();
-    Apartment(const Apartment &) = delete;
-    Apartment &operator=(const Apartment &) = delete;
-    ~Apartment();
 
 private:
-    bool m_entered;
+    kit::Apartment m_apartment;
 };
 
 kit::ComPtr<IZRPBRegistration> NewService();

@@ -22,14 +22,9 @@ std::string ActivationHint()
 
 } // namespace
 
-ComApartment::ComApartment() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED))
+ComApartment::ComApartment() : m_apartment(kit::EnterApartment(COINIT_MULTITHREADED))
 {
-    ThrowIfFailed(m_hr, "CoInitializeEx");
-}
-
-ComApartment::~ComApartment()
-{
-    if (SUCCEEDED(m_hr)) CoUninitialize();
+    ThrowIfFailed(m_apartment.Get(), "CoInitializeEx");
 }
 
 kit::ComPtr<IZRPBRegistration> CreateRegistrationService()

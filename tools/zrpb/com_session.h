@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/com_ptr.h"
+#include "kit/handles.h"
 
 #include <ZRPluginBase.h>
 
@@ -13,12 +14,9 @@ namespace zrpb {
 class ComApartment {
 public:
     ComApartment();
-    ComApartment(const ComApartment &) = delete;
-    ComApartment &operator=(const ComApartment &) = delete;
-    ~ComApartment();
 
 private:
-    HRESULT m_hr;
+    kit::Apartment m_apartment;
 };
 
 // The registration service through COM activation; a failure names the cure when the

@@ -5,7 +5,7 @@
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/hresult_text.h"
 #include "tools/zrpb/isolated_install.h"
-#include "tools/zrpb/loaded_module.h"
+#include "tools/zrpb/module_entries.h"
 #include "tools/zrpb/process.h"
 
 #include "kit/text_conversion.h"
@@ -41,18 +41,20 @@ private:
 };
 
 // DllInstall of a loaded module, in the multi-threaded apartment.
-int CallEntry(const LoadedModule &module, const std::string &path, const Trace &trace)
+int CallEntry(const kit::ModuleHandle &module, const std::string &path, const Trace &trace)
 {
-    const auto entry = module.Export<DllInstallEntry>("DllInstall");
+    const auto entry = kit::ModuleExport<DllInstallEntry>(module.Get(), "DllInstall");
     if (!entry) return ChildNoEntryPoint;
     trace.Print(" GPA");
-    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    std::atexit(ReportExitDuringInstall);
-    g_installing = true;
-    const HRESULT hr = entry(TRUE, nullptr);
-    g_installing = false;
-    trace.Print(" DLLI");
-    if (SUCCEEDED(apartment)) CoUninitialize();
+    HRESULT hr;
+    {
+        const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
+        std::atexit(ReportExitDuringInstall);
+        g_installing = true;
+        hr = entry(TRUE, nullptr);
+        g_installing = false;
+        trace.Print(" DLLI");
+    }
     if (FAILED(hr)) WriteError("zrpb install: " + path + ": DllInstall returned " + HresultText(hr) + "\n");
     return FAILED(hr) ? ChildEntryFailed : ChildInstalled;
 }
@@ -65,7 +67,7 @@ int Install(const std::string &path, const Trace &trace)
     EndProcessOnFaults();
     int status;
     {
-        const LoadedModule module(kit::FromUtf8(path));
+        const kit::ModuleHandle module(LoadLibraryW(kit::FromUtf8(path).c_str()));
         trace.Print(" LL");
         if (!module) return ChildNotLoadable;
         status = CallEntry(module, path, trace);

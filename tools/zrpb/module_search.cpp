@@ -1,24 +1,10 @@
 #include "tools/zrpb/module_search.h"
 
+#include "kit/handles.h"
+
 namespace zrpb {
 
 namespace {
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) noexcept : m_handle(handle) {}
-    FindHandle(const FindHandle &) = delete;
-    FindHandle &operator=(const FindHandle &) = delete;
-    ~FindHandle()
-    {
-        if (IsValid()) FindClose(m_handle);
-    }
-    bool IsValid() const noexcept { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    HANDLE Get() const noexcept { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 bool IsDotEntry(const WCHAR *name)
 {
@@ -38,7 +24,7 @@ void Search(const kit::WString &folder, const kit::WString &pattern, bool recurs
     WCHAR searchPath[MAX_PATH];
     if (!JoinPath(searchPath, folder, pattern.c_str())) return;
     WIN32_FIND_DATAW entry{};
-    const FindHandle search(FindFirstFileW(searchPath, &entry));
+    const kit::FindHandle search(FindFirstFileW(searchPath, &entry));
     if (!search.IsValid()) return;
     do {
         if (IsDotEntry(entry.cFileName)) continue;

@@ -1,5 +1,6 @@
 #include "tools/zrpb/process.h"
 
+#include "kit/handles.h"
 #include "kit/text_conversion.h"
 
 #include <fcntl.h>
@@ -10,21 +11,12 @@ namespace zrpb {
 
 namespace {
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle = nullptr) noexcept : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle()
-    {
-        if (m_handle) CloseHandle(m_handle);
-    }
-    HANDLE Get() const noexcept { return m_handle; }
-    explicit operator bool() const noexcept { return m_handle != nullptr; }
-
-private:
-    HANDLE m_handle;
-};
+// A handle held for the child's sake; a failed open stands as "none" (null), which is what
+// STARTUPINFOW takes for a stream the child does not get.
+kit::KernelHandle Held(HANDLE handle) noexcept
+{
+    return kit::KernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
 
 // The quoting that CommandLineToArgvW and the C run-time undo: quotes around an argument with
 // blanks or quotes, a backslash before each quote, and backslashes doubled where a quote
@@ -86,11 +78,10 @@ std::vector<std::string> ProgramArguments(int, char **)
 {
     // The C run-time's argv is in the ANSI code page; the UTF-16 command line is not.
     int count = 0;
-    LPWSTR *words = CommandLineToArgvW(GetCommandLineW(), &count);
+    const kit::LocalMemory<LPWSTR> words(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> arguments;
     if (!words) return arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(kit::ToUtf8(words[i]));
-    LocalFree(words);
+    for (int i = 1; i < count; ++i) arguments.push_back(kit::ToUtf8(words.Get()[i]));
     return arguments;
 }
 
@@ -153,9 +144,9 @@ ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string
                       const ChildStreams &streams)
 {
     std::wstring commandLine = CommandLine(program, arguments);
-    const Handle input(InheritableCopy(GetStdHandle(STD_INPUT_HANDLE)));
-    const Handle output(OpenForChild(streams.output, STD_OUTPUT_HANDLE));
-    const Handle error(OpenForChild(streams.error, STD_ERROR_HANDLE));
+    const kit::KernelHandle input = Held(InheritableCopy(GetStdHandle(STD_INPUT_HANDLE)));
+    const kit::KernelHandle output = Held(OpenForChild(streams.output, STD_OUTPUT_HANDLE));
+    const kit::KernelHandle error = Held(OpenForChild(streams.error, STD_ERROR_HANDLE));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -169,9 +160,9 @@ ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                         nullptr, &startup, &info))
         return {ChildOutcome::Ending::NotStarted, 0, SystemError(GetLastError())};
-    const Handle process(info.hProcess);
-    const Handle thread(info.hThread);
-    const Handle job(CreateJobObjectW(nullptr, nullptr));
+    const kit::KernelHandle process = Held(info.hProcess);
+    const kit::KernelHandle thread = Held(info.hThread);
+    const kit::KernelHandle job = Held(CreateJobObjectW(nullptr, nullptr));
     const bool inJob = job && AssignProcessToJobObject(job.Get(), process.Get());
     ResumeThread(thread.Get());
 

@@ -2,7 +2,7 @@
 // on Windows, available on both builds.
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
-#include "tools/zrpb/loaded_module.h"
+#include "tools/zrpb/module_entries.h"
 #include "tools/zrpb/tool_paths.h"
 
 #include "kit/text_conversion.h"
@@ -29,9 +29,9 @@ const char *const DefaultModules[] = {"ZRPluginBase", "ZRCollections"};
 void RunEntry(const kit::WString &path, const Action &action)
 {
     const std::string shown = kit::ToUtf8(path);
-    const LoadedModule module(path);
+    const kit::ModuleHandle module(LoadLibraryW(path.c_str()));
     if (!module) ThrowRefused("cannot load " + shown + " (LoadLibraryW failed)");
-    const auto entry = module.Export<DllServerEntry>(action.entry);
+    const auto entry = kit::ModuleExport<DllServerEntry>(module.Get(), action.entry);
     if (!entry) ThrowRefused(shown + " exports no " + action.entry);
     ThrowIfFailed(entry(), (std::string(action.entry) + " of " + shown).c_str());
     WriteOut(std::string(action.done) + " " + shown + "\n");

@@ -1,6 +1,6 @@
 #include "tools/zrpb/tool_paths.h"
 
-#include "kit/registry_key.h"
+#include "kit/handles.h"
 #include "kit/text_conversion.h"
 
 #include <filesystem>

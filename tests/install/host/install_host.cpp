@@ -7,6 +7,7 @@
 #include "kit/bstr.h"
 #include "kit/com_object.h"
 #include "kit/com_ptr.h"
+#include "kit/handles.h"
 #include "kit/text_conversion.h"
 #include "registration/installation_runner.h"
 #include "registration/registration_service.h"
@@ -49,7 +50,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: install_host FOLDER EXTENSION RECURSE TRACEFLAGS\n");
         return 2;
     }
-    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
     SetPluginInstallationRunner(install::RunPluginInstallation);
     HRESULT hr = E_UNEXPECTED;
     try {
@@ -59,6 +60,5 @@ int main(int argc, char **argv)
         hr = E_OUTOFMEMORY;
     }
     std::fprintf(stderr, "0x%08X\n", static_cast<unsigned>(hr));
-    if (SUCCEEDED(apartment)) CoUninitialize();
     return 0;
 }

@@ -1,0 +1,12 @@
+// The exports of a module that the tool calls, as typed functions (loaded through
+// kit::ModuleHandle and found with kit::ModuleExport).
+#pragma once
+
+#include "kit/handles.h"
+
+namespace zrpb {
+
+using DllInstallEntry = HRESULT(STDAPICALLTYPE *)(BOOL install, LPCWSTR commandLine);
+using DllServerEntry = HRESULT(STDAPICALLTYPE *)();
+
+} // namespace zrpb
