@@ -57,7 +57,7 @@ HRESULT RunScript(UINT id, const kit::WString &modulePath, bool registering)
 
 HRESULT RunClassScripts(const kit::WString &modulePath, bool registering)
 {
-    for (const _ATL_OBJMAP_ENTRY &entry : CZRCollectionsModule::GetObjectMap())
+    for (const kit::ClassTableEntry &entry : CZRCollectionsModule::GetObjectMap())
         COLLECTIONS_RETURN_IF_FAILED(RunScript(entry.nRegistryScriptId, modulePath, registering));
     return S_OK;
 }
@@ -66,9 +66,9 @@ HRESULT RunClassScripts(const kit::WString &modulePath, bool registering)
 
 CZRCollectionsModule &Module() noexcept { return theModule; }
 
-std::span<_ATL_OBJMAP_ENTRY> CZRCollectionsModule::GetObjectMap() noexcept
+std::span<kit::ClassTableEntry> CZRCollectionsModule::GetObjectMap() noexcept
 {
-    static _ATL_OBJMAP_ENTRY entries[] = {
+    static kit::ClassTableEntry entries[] = {
         kit::ClassEntry<CZRStringMap>(IDR_ZRSTRINGMAP),
         kit::ClassEntry<CZRStringList>(IDR_ZRSTRINGLIST),
     };

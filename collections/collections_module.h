@@ -12,7 +12,7 @@ namespace collections {
 class CZRCollectionsModule : public CAtlDllModuleT<CZRCollectionsModule> {
 public:
     static const GUID &GetLibId() noexcept { return LIBID_ZRCollectionsLib; }
-    static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap() noexcept;
+    static std::span<kit::ClassTableEntry> GetObjectMap() noexcept;
 
     // The scripts need only "Module" and "Module_Raw", which every run adds itself.
     HRESULT AddCommonRGSReplacements(CRegObject &) override { return S_OK; }

@@ -4,13 +4,15 @@
 #include <new>
 #include <utility>
 
-CAtlModule *_pAtlModule = nullptr;
+namespace kit {
+CAtlModule *g_module = nullptr;
+}
 
 CAtlModule::CAtlModule() noexcept
 {
     // The base module comes first so that it is torn down after this one.
     AtlBaseModule();
-    _pAtlModule = this;
+    kit::g_module = this;
     if (FAILED(m_csStaticDataInitAndTypeInfo.Init())) {
         CAtlBaseModule::m_bInitFailed = true;
         return;
@@ -21,7 +23,7 @@ CAtlModule::CAtlModule() noexcept
 CAtlModule::~CAtlModule()
 {
     Term();
-    if (_pAtlModule == this) _pAtlModule = nullptr;
+    if (kit::g_module == this) kit::g_module = nullptr;
 }
 
 LONG CAtlModule::Lock() noexcept { return InterlockedIncrement(&m_nLockCnt); }
@@ -50,11 +52,11 @@ HRESULT CAtlModule::GetGITPtr(IGlobalInterfaceTable **ppGIT) noexcept
     return S_OK;
 }
 
-HRESULT CAtlModule::AddTermFunc(_ATL_TERMFUNC *func, DWORD_PTR dw) noexcept
+HRESULT CAtlModule::AddTermFunc(kit::TermFunc *func, DWORD_PTR dw) noexcept
 {
     if (!func) return E_INVALIDARG;
     if (!IsInitialized()) return E_UNEXPECTED;
-    auto *element = new (std::nothrow) _ATL_TERMFUNC_ELEM{func, dw, nullptr};
+    auto *element = new (std::nothrow) kit::TermFuncElement{func, dw, nullptr};
     if (!element) return E_OUTOFMEMORY;
     kit::ScopedLock lock(m_csStaticDataInitAndTypeInfo);
     element->pNext = m_pTermFuncs;
@@ -66,7 +68,7 @@ void CAtlModule::Term() noexcept
 {
     if (!IsInitialized()) return;
     // Newest first: a clean-up may rely on what was set up before it.
-    while (_ATL_TERMFUNC_ELEM *element = m_pTermFuncs) {
+    while (kit::TermFuncElement *element = m_pTermFuncs) {
         m_pTermFuncs = element->pNext;
         element->pFunc(element->dw);
         delete element;

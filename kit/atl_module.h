@@ -1,6 +1,6 @@
 // The module object's kit part: the lock count that decides unloading, the list of clean-ups
 // run at termination, the lock for static data and type information, and the cached Global
-// Interface Table. One module object exists per module; _pAtlModule points to it while it
+// Interface Table. One module object exists per module; kit::g_module points to it while it
 // lives.
 #pragma once
 
@@ -9,19 +9,23 @@
 
 class CRegObject;
 
-typedef void(_ATL_TERMFUNC)(DWORD_PTR dw);
+namespace kit {
 
-struct _ATL_TERMFUNC_ELEM {
-    _ATL_TERMFUNC *pFunc;
+using TermFunc = void(DWORD_PTR dw);
+
+struct TermFuncElement {
+    TermFunc *pFunc;
     DWORD_PTR dw;
-    _ATL_TERMFUNC_ELEM *pNext;
+    TermFuncElement *pNext;
 };
+
+} // namespace kit
 
 struct _ATL_MODULE70 {
     // Non-zero once the module is set up; zero marks a module that failed to initialise.
     UINT cbSize = 0;
     LONG volatile m_nLockCnt = 0;
-    _ATL_TERMFUNC_ELEM *m_pTermFuncs = nullptr;
+    kit::TermFuncElement *m_pTermFuncs = nullptr;
     kit::CriticalSection m_csStaticDataInitAndTypeInfo;
 };
 
@@ -42,7 +46,7 @@ public:
     virtual HRESULT AddCommonRGSReplacements(CRegObject &registrar) = 0;
 
     // func(dw) runs once at termination; clean-ups run in the reverse order of their adding.
-    HRESULT AddTermFunc(_ATL_TERMFUNC *func, DWORD_PTR dw) noexcept;
+    HRESULT AddTermFunc(kit::TermFunc *func, DWORD_PTR dw) noexcept;
     // Runs the termination list and lets go of the Global Interface Table; the destructor
     // calls it, and a second call does nothing.
     void Term() noexcept;
@@ -56,7 +60,9 @@ private:
 };
 
 // The module object of this module, or null outside its lifetime.
-extern CAtlModule *_pAtlModule;
+namespace kit {
+extern CAtlModule *g_module;
+}
 
 template <class T>
 class CAtlModuleT : public CAtlModule {

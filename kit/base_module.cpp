@@ -27,15 +27,6 @@ HINSTANCE CAtlBaseModule::GetResourceInstance() noexcept
     return m_hInstResource;
 }
 
-HINSTANCE CAtlBaseModule::SetResourceInstance(HINSTANCE instance) noexcept
-{
-    if (!m_csResource.IsInitialized()) return nullptr;
-    kit::ScopedLock lock(m_csResource);
-    HINSTANCE previous = m_hInstResource;
-    m_hInstResource = instance;
-    return previous;
-}
-
 CAtlBaseModule &AtlBaseModule() noexcept
 {
     static CAtlBaseModule module;

@@ -15,7 +15,6 @@ public:
     void SetModuleInstance(HINSTANCE instance) noexcept;
     HINSTANCE GetModuleInstance() noexcept;
     HINSTANCE GetResourceInstance() noexcept;
-    HINSTANCE SetResourceInstance(HINSTANCE instance) noexcept;
 
     // Set by any kit part of the module whose construction failed; a module that finds it set
     // at process attach refuses to load.

@@ -23,7 +23,7 @@ HRESULT CComClassFactory::CreateInstance(IUnknown *pUnkOuter, REFIID riid, void 
 
 HRESULT CComClassFactory::LockServer(BOOL fLock)
 {
-    if (CAtlModule *module = _pAtlModule) {
+    if (CAtlModule *module = kit::g_module) {
         if (fLock)
             module->Lock();
         else

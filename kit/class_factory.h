@@ -11,11 +11,11 @@ class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComMulti
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
 
-    void SetVoid(void *pv) noexcept { m_pfnCreateInstance = reinterpret_cast<_ATL_CREATORFUNC *>(pv); }
+    void SetVoid(void *pv) noexcept { m_pfnCreateInstance = reinterpret_cast<kit::CreatorFunc *>(pv); }
 
     STDMETHOD(CreateInstance)(IUnknown *pUnkOuter, REFIID riid, void **ppvObj) override;
     STDMETHOD(LockServer)(BOOL fLock) override;
 
 private:
-    _ATL_CREATORFUNC *m_pfnCreateInstance = nullptr;
+    kit::CreatorFunc *m_pfnCreateInstance = nullptr;
 };

@@ -8,15 +8,9 @@
 template <class T, const CLSID *pclsid>
 class CComCoClass {
 public:
-    using _CreatorClass =
+    using CreatorClass =
         CComCreator2<CComCreator<CComObject<T>>, CComFailCreator<CLASS_E_NOAGGREGATION>>;
-    using _ClassFactoryCreatorClass = CComCreator<CComObjectCached<CComClassFactory>>;
+    using ClassFactoryCreatorClass = CComCreator<CComObjectCached<CComClassFactory>>;
 
     static const CLSID &GetObjectCLSID() noexcept { return *pclsid; }
-
-    // A new instance, queried for riid, as a client of the class object would get it.
-    static HRESULT CreateInstance(REFIID riid, void **ppv) noexcept
-    {
-        return _CreatorClass::CreateInstance(nullptr, riid, ppv);
-    }
 };

@@ -21,17 +21,15 @@ inline constexpr LONG kDestroyingRefCount = -(std::numeric_limits<LONG>::max() /
 template <class Base>
 class CComObject final : public Base {
 public:
-    using _BaseClass = Base;
-
     CComObject()
     {
-        if (CAtlModule *module = _pAtlModule) module->Lock();
+        if (CAtlModule *module = kit::g_module) module->Lock();
     }
     ~CComObject()
     {
         this->m_dwRef = kit::kDestroyingRefCount;
         this->FinalRelease();
-        if (CAtlModule *module = _pAtlModule) module->Unlock();
+        if (CAtlModule *module = kit::g_module) module->Unlock();
     }
 
     STDMETHOD_(ULONG, AddRef)() override { return this->InternalAddRef(); }
@@ -58,8 +56,6 @@ public:
 template <class Base>
 class CComObjectCached final : public Base {
 public:
-    using _BaseClass = Base;
-
     CComObjectCached() = default;
     ~CComObjectCached()
     {
@@ -67,9 +63,9 @@ public:
         this->FinalRelease();
     }
 
-    HRESULT _AtlInitialConstruct() noexcept
+    HRESULT InitialConstruct() noexcept
     {
-        HRESULT hr = Base::_AtlInitialConstruct();
+        HRESULT hr = Base::InitialConstruct();
         return SUCCEEDED(hr) ? m_csCached.Init() : hr;
     }
 
@@ -81,7 +77,7 @@ public:
         kit::ScopedLock lock(m_csCached);
         ULONG count = this->InternalAddRef();
         if (count == 2)
-            if (CAtlModule *module = _pAtlModule) module->Lock();
+            if (CAtlModule *module = kit::g_module) module->Lock();
         return count;
     }
     STDMETHOD_(ULONG, Release)() override
@@ -91,7 +87,7 @@ public:
             kit::ScopedLock lock(m_csCached);
             count = this->InternalRelease();
             if (count == 1)
-                if (CAtlModule *module = _pAtlModule) module->Unlock();
+                if (CAtlModule *module = kit::g_module) module->Unlock();
         }
         if (count == 0) delete this;
         return count;

@@ -1,10 +1,12 @@
 // Creator functions: how the class table and the class objects make objects. Each has the
-// shape of _ATL_CREATORFUNC: (context, requested interface, out pointer).
+// shape of kit::CreatorFunc: (context, requested interface, out pointer).
 #pragma once
 
 #include "kit/object_creation.h"
 
-typedef HRESULT(_ATL_CREATORFUNC)(void *pv, REFIID riid, LPVOID *ppv);
+namespace kit {
+using CreatorFunc = HRESULT(void *pv, REFIID riid, LPVOID *ppv);
+} // namespace kit
 
 // Makes a T (an object wrapper) and queries it for riid; a failed query destroys it.
 template <class T>

@@ -4,9 +4,9 @@
 //
 // T supplies its class table as a static function, the table living for the whole process:
 //
-//     static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap()
+//     static std::span<kit::ClassTableEntry> GetObjectMap()
 //     {
-//         static _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CZRPBRegistration>(102)};
+//         static kit::ClassTableEntry entries[] = {kit::ClassEntry<CZRPBRegistration>(102)};
 //         return entries;
 //     }
 //
@@ -34,7 +34,7 @@ public:
     }
 
     // A module without creatable classes.
-    static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap() noexcept { return {}; }
+    static std::span<kit::ClassTableEntry> GetObjectMap() noexcept { return {}; }
 
     HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv) noexcept
     {
@@ -64,9 +64,9 @@ public:
     HRESULT RegisterServer(bool registering) noexcept
     {
         if (!this->IsInitialized() || !m_comModule.IsInitialized()) return E_UNEXPECTED;
-        std::span<_ATL_OBJMAP_ENTRY> table = m_comModule.ClassTable();
+        std::span<kit::ClassTableEntry> table = m_comModule.ClassTable();
         for (size_t i = 0; i < table.size(); ++i) {
-            const _ATL_OBJMAP_ENTRY &entry = table[registering ? i : table.size() - 1 - i];
+            const kit::ClassTableEntry &entry = table[registering ? i : table.size() - 1 - i];
             if (entry.nRegistryScriptId == 0) continue;
             HRESULT hr = static_cast<T *>(this)->UpdateRegistryFromScript(entry.nRegistryScriptId, registering);
             if (FAILED(hr)) return hr;

@@ -28,7 +28,7 @@ HRESULT CreateObject(void *context, Object **created) noexcept
     object->InternalAddRef();
     HRESULT hr;
     try {
-        hr = object->_AtlInitialConstruct();
+        hr = object->InitialConstruct();
         if (SUCCEEDED(hr)) hr = object->FinalConstruct();
     } catch (...) {
         hr = AtlHresultFromCaughtException();

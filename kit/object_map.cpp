@@ -2,7 +2,7 @@
 
 #include "kit/base_module.h"
 
-CAtlComModule::CAtlComModule(std::span<_ATL_OBJMAP_ENTRY> classTable) noexcept : m_entries(classTable)
+CAtlComModule::CAtlComModule(std::span<kit::ClassTableEntry> classTable) noexcept : m_entries(classTable)
 {
     if (FAILED(m_csObjMap.Init())) {
         CAtlBaseModule::m_bInitFailed = true;
@@ -13,7 +13,7 @@ CAtlComModule::CAtlComModule(std::span<_ATL_OBJMAP_ENTRY> classTable) noexcept :
 
 CAtlComModule::~CAtlComModule() { Term(); }
 
-HRESULT CAtlComModule::CachedClassObject(_ATL_OBJMAP_ENTRY &entry, IUnknown **classObject) noexcept
+HRESULT CAtlComModule::CachedClassObject(kit::ClassTableEntry &entry, IUnknown **classObject) noexcept
 {
     *classObject = entry.pCF.load(std::memory_order_acquire);
     if (*classObject) return S_OK;
@@ -36,7 +36,7 @@ HRESULT CAtlComModule::GetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (!IsInitialized()) return E_UNEXPECTED;
-    for (_ATL_OBJMAP_ENTRY &entry : m_entries) {
+    for (kit::ClassTableEntry &entry : m_entries) {
         if (!entry.pfnGetClassObject || !IsEqualCLSID(rclsid, *entry.pclsid)) continue;
         IUnknown *classObject = nullptr;
         HRESULT hr = CachedClassObject(entry, &classObject);
@@ -51,14 +51,14 @@ HRESULT CAtlComModule::GetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
 
 void CAtlComModule::ObjectMain(bool bStarting) noexcept
 {
-    for (_ATL_OBJMAP_ENTRY &entry : m_entries)
+    for (kit::ClassTableEntry &entry : m_entries)
         if (entry.pfnObjectMain) entry.pfnObjectMain(bStarting);
 }
 
 void CAtlComModule::Term() noexcept
 {
     if (!IsInitialized()) return;
-    for (_ATL_OBJMAP_ENTRY &entry : m_entries)
+    for (kit::ClassTableEntry &entry : m_entries)
         if (IUnknown *classObject = entry.pCF.exchange(nullptr)) classObject->Release();
     m_csObjMap.Term();
     cbSize = 0;

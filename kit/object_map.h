@@ -8,11 +8,13 @@
 #include <atomic>
 #include <span>
 
-struct _ATL_OBJMAP_ENTRY {
+namespace kit {
+
+struct ClassTableEntry {
     const CLSID *pclsid;
-    _ATL_CREATORFUNC *pfnCreateInstance;
+    CreatorFunc *pfnCreateInstance;
     // Makes the class object; null for a class that has none.
-    _ATL_CREATORFUNC *pfnGetClassObject;
+    CreatorFunc *pfnGetClassObject;
     // The class object once made, as IUnknown; the table holds its first reference.
     std::atomic<IUnknown *> pCF;
     // The registry script that registers the class; 0 when it has none.
@@ -21,14 +23,12 @@ struct _ATL_OBJMAP_ENTRY {
     void (*pfnObjectMain)(bool bStarting);
 };
 
-namespace kit {
-
 // The class-table entry of a class built on CComCoClass.
 template <class T>
-_ATL_OBJMAP_ENTRY ClassEntry(UINT registryScriptId = 0) noexcept
+ClassTableEntry ClassEntry(UINT registryScriptId = 0) noexcept
 {
-    return {&T::GetObjectCLSID(), &T::_CreatorClass::CreateInstance,
-            &T::_ClassFactoryCreatorClass::CreateInstance, nullptr, registryScriptId, &T::ObjectMain};
+    return {&T::GetObjectCLSID(), &T::CreatorClass::CreateInstance,
+            &T::ClassFactoryCreatorClass::CreateInstance, nullptr, registryScriptId, &T::ObjectMain};
 }
 
 } // namespace kit
@@ -36,7 +36,7 @@ _ATL_OBJMAP_ENTRY ClassEntry(UINT registryScriptId = 0) noexcept
 class CAtlComModule {
 public:
     // The table outlives the module; its entries' cached class objects are released at Term.
-    explicit CAtlComModule(std::span<_ATL_OBJMAP_ENTRY> classTable) noexcept;
+    explicit CAtlComModule(std::span<kit::ClassTableEntry> classTable) noexcept;
     CAtlComModule(const CAtlComModule &) = delete;
     CAtlComModule &operator=(const CAtlComModule &) = delete;
     ~CAtlComModule();
@@ -50,15 +50,15 @@ public:
     // Releases the cached class objects and the table's lock; a second call does nothing.
     void Term() noexcept;
 
-    std::span<_ATL_OBJMAP_ENTRY> ClassTable() const noexcept { return m_entries; }
+    std::span<kit::ClassTableEntry> ClassTable() const noexcept { return m_entries; }
     bool IsInitialized() const noexcept { return cbSize != 0; }
 
     // Non-zero once the table's lock exists; zero marks a failed initialisation.
     UINT cbSize = 0;
 
 private:
-    HRESULT CachedClassObject(_ATL_OBJMAP_ENTRY &entry, IUnknown **classObject) noexcept;
+    HRESULT CachedClassObject(kit::ClassTableEntry &entry, IUnknown **classObject) noexcept;
 
-    std::span<_ATL_OBJMAP_ENTRY> m_entries;
+    std::span<kit::ClassTableEntry> m_entries;
     kit::CriticalSection m_csObjMap;
 };

@@ -19,7 +19,7 @@ public:
     // Runs in the wrapper's destructor, while the whole object is still intact.
     void FinalRelease() noexcept {}
     // Construction steps that can fail but belong to the root rather than to the class.
-    HRESULT _AtlInitialConstruct() noexcept { return S_OK; }
+    HRESULT InitialConstruct() noexcept { return S_OK; }
     // The creator's context argument; only class objects use it (for the instance creator).
     void SetVoid(void *) noexcept {}
     // The per-class start and stop hook of the class table, called at module start-up with
@@ -35,15 +35,12 @@ protected:
 template <class ThreadModel>
 class CComObjectRootEx : public CComObjectRootBase {
 public:
-    using _ThreadModel = ThreadModel;
-    using _CritSec = typename ThreadModel::CriticalSection;
-
     ULONG InternalAddRef() noexcept { return ThreadModel::Increment(&m_dwRef); }
     ULONG InternalRelease() noexcept { return ThreadModel::Decrement(&m_dwRef); }
 
     // The lock's creation can fail (the system's error, as an HRESULT); it is therefore a
     // step of construction that reports, not part of the constructor.
-    HRESULT _AtlInitialConstruct() noexcept { return m_critsec.Init(); }
+    HRESULT InitialConstruct() noexcept { return m_critsec.Init(); }
 
     void Lock() noexcept { m_critsec.Lock(); }
     void Unlock() noexcept { m_critsec.Unlock(); }
@@ -64,5 +61,5 @@ protected:
     ~CComObjectRootEx() = default;
 
 private:
-    _CritSec m_critsec;
+    typename ThreadModel::CriticalSection m_critsec;
 };

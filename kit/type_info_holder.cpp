@@ -6,7 +6,7 @@
 HRESULT CComTypeInfoHolder::Load(LCID lcid) noexcept
 {
     if (m_pInfo.load(std::memory_order_acquire)) return S_OK;
-    CAtlModule *module = _pAtlModule;
+    CAtlModule *module = kit::g_module;
     if (!module || !module->IsInitialized()) return E_UNEXPECTED;
     kit::ScopedLock lock(module->m_csStaticDataInitAndTypeInfo);
     if (m_pInfo.load(std::memory_order_acquire)) return S_OK;

@@ -6,5 +6,5 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (!PrxDllMain(instance, reason, reserved)) return FALSE;
-    return _AtlModule.DllMain(instance, reason, reserved);
+    return theModule.DllMain(instance, reason, reserved);
 }

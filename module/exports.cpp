@@ -8,16 +8,16 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
     // The system's proxy part writes through the out pointer without testing it.
     if (!ppv) return E_POINTER;
     if (PrxDllGetClassObject(rclsid, riid, ppv) == S_OK) return S_OK;
-    return _AtlModule.DllGetClassObject(rclsid, riid, ppv);
+    return theModule.DllGetClassObject(rclsid, riid, ppv);
 }
 
 STDAPI DllCanUnloadNow()
 {
     HRESULT hr = PrxDllCanUnloadNow();
     if (hr != S_OK) return hr;
-    return _AtlModule.DllCanUnloadNow();
+    return theModule.DllCanUnloadNow();
 }
 
-STDAPI DllRegisterServer() { return _AtlModule.DllRegisterServer(); }
+STDAPI DllRegisterServer() { return theModule.DllRegisterServer(); }
 
-STDAPI DllUnregisterServer() { return _AtlModule.DllUnregisterServer(); }
+STDAPI DllUnregisterServer() { return theModule.DllUnregisterServer(); }

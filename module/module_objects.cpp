@@ -6,7 +6,7 @@
 #include "module/plugin_base_module.h"
 #include "registration/installation_runner.h"
 
-CZRPluginBaseModule _AtlModule;
+CZRPluginBaseModule theModule;
 
 namespace {
 

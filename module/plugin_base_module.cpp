@@ -12,9 +12,9 @@ constexpr const OLECHAR *kAppId = OLESTR("{64469707-C5C1-4152-A914-202DDF392F61}
 
 } // namespace
 
-std::span<_ATL_OBJMAP_ENTRY> CZRPluginBaseModule::GetObjectMap() noexcept
+std::span<kit::ClassTableEntry> CZRPluginBaseModule::GetObjectMap() noexcept
 {
-    static _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CZRPBRegistration>(kClassScript)};
+    static kit::ClassTableEntry entries[] = {kit::ClassEntry<CZRPBRegistration>(kClassScript)};
     return entries;
 }
 

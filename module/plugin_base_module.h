@@ -13,7 +13,7 @@ public:
     static constexpr UINT kClassScript = 102;
 
     static const GUID &GetLibId() noexcept { return LIBID_ZRPluginBaseLib; }
-    static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap() noexcept;
+    static std::span<kit::ClassTableEntry> GetObjectMap() noexcept;
 
     // "APPID": the module's AppID text, for every script.
     HRESULT AddCommonRGSReplacements(CRegObject &registrar) override;
@@ -25,4 +25,4 @@ public:
     HRESULT DllUnregisterServer() noexcept;
 };
 
-extern CZRPluginBaseModule _AtlModule;
+extern CZRPluginBaseModule theModule;

@@ -31,7 +31,7 @@ ServiceInProcess::ServiceInProcess()
     SetPluginInstallationRunner(install::RunPluginInstallation);
 
     CComObject<CComClassFactory> *factory = nullptr;
-    m_hr = kit::CreateObject(reinterpret_cast<void *>(&CZRPBRegistration::_CreatorClass::CreateInstance), &factory);
+    m_hr = kit::CreateObject(reinterpret_cast<void *>(&CZRPBRegistration::CreatorClass::CreateInstance), &factory);
     if (FAILED(m_hr)) return;
     const kit::ComPtr<IClassFactory> held(factory);
     m_hr = CoRegisterClassObject(CLSID_ZRPBRegistration, held.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,

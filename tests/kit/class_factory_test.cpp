@@ -12,7 +12,7 @@ kit::ComPtr<IUnknown> NewCachedFactory()
 {
     kit::ComPtr<IUnknown> factory;
     EXPECT_HR(S_OK, CComCreator<CComObjectCached<CComClassFactory>>::CreateInstance(
-                        reinterpret_cast<void *>(&CProbe::_CreatorClass::CreateInstance), IID_IUnknown,
+                        reinterpret_cast<void *>(&CProbe::CreatorClass::CreateInstance), IID_IUnknown,
                         factory.AsOut()));
     return factory;
 }
@@ -102,11 +102,11 @@ TEST(CoClass, RefusesAggregationAndCreatesWithout)
     kit::ComPtr<IUnknown> outer = NewCachedFactory();
     int sentinel = 0;
     void *out = &sentinel;
-    EXPECT_HR(CLASS_E_NOAGGREGATION, CProbe::_CreatorClass::CreateInstance(outer.Get(), IID_IUnknown, &out));
+    EXPECT_HR(CLASS_E_NOAGGREGATION, CProbe::CreatorClass::CreateInstance(outer.Get(), IID_IUnknown, &out));
     EXPECT_EQ(nullptr, out);
 
     kit::ComPtr<IZRPBPluginInfoEnumerator> probe;
-    ASSERT_HR(S_OK, CProbe::CreateInstance(IID_IZRPBPluginInfoEnumerator, probe.AsOut()));
+    ASSERT_HR(S_OK, CProbe::CreatorClass::CreateInstance(nullptr, IID_IZRPBPluginInfoEnumerator, probe.AsOut()));
     EXPECT_EQ(1u, RefCount(probe.Get()));
     EXPECT_TRUE(IsEqualCLSID(CLSID_KitProbe, CProbe::GetObjectCLSID()));
 }

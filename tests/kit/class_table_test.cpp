@@ -72,7 +72,7 @@ HRESULT SlowClassObjectCreator(void *pv, REFIID riid, LPVOID *ppv)
 {
     ++g_classObjectsMade;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return CProbe::_ClassFactoryCreatorClass::CreateInstance(pv, riid, ppv);
+    return CProbe::ClassFactoryCreatorClass::CreateInstance(pv, riid, ppv);
 }
 
 HRESULT FailingClassObjectCreator(void *, REFIID, LPVOID *ppv)
@@ -84,7 +84,7 @@ HRESULT FailingClassObjectCreator(void *, REFIID, LPVOID *ppv)
 TEST(ClassTable, RacingThreadsMakeTheClassObjectOnce)
 {
     g_classObjectsMade = 0;
-    _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CProbe>()};
+    kit::ClassTableEntry entries[] = {kit::ClassEntry<CProbe>()};
     entries[0].pfnGetClassObject = &SlowClassObjectCreator;
     CAtlComModule table(entries);
     ASSERT_TRUE(table.IsInitialized());
@@ -114,7 +114,7 @@ TEST(ClassTable, RacingThreadsMakeTheClassObjectOnce)
 
 TEST(ClassTable, AFailedCreationIsReturnedAndNotCached)
 {
-    _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CProbe>()};
+    kit::ClassTableEntry entries[] = {kit::ClassEntry<CProbe>()};
     entries[0].pfnGetClassObject = &FailingClassObjectCreator;
     CAtlComModule table(entries);
     void *out = &entries;
@@ -122,14 +122,14 @@ TEST(ClassTable, AFailedCreationIsReturnedAndNotCached)
     EXPECT_EQ(nullptr, out);
     EXPECT_EQ(nullptr, entries[0].pCF.load());
 
-    entries[0].pfnGetClassObject = &CProbe::_ClassFactoryCreatorClass::CreateInstance;
+    entries[0].pfnGetClassObject = &CProbe::ClassFactoryCreatorClass::CreateInstance;
     kit::ComPtr<IClassFactory> factory;
     EXPECT_HR(S_OK, table.GetClassObject(CLSID_KitProbe, IID_IClassFactory, factory.AsOut()));
 }
 
 TEST(ClassTable, AnEntryWithoutClassObjectCreatorIsNotAvailable)
 {
-    _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CProbe>()};
+    kit::ClassTableEntry entries[] = {kit::ClassEntry<CProbe>()};
     entries[0].pfnGetClassObject = nullptr;
     CAtlComModule table(entries);
     void *out = &entries;
@@ -139,7 +139,7 @@ TEST(ClassTable, AnEntryWithoutClassObjectCreatorIsNotAvailable)
 
 TEST(ClassTable, TermReleasesTheClassObjectsAndLeavesTheTableUnusable)
 {
-    _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CProbe>()};
+    kit::ClassTableEntry entries[] = {kit::ClassEntry<CProbe>()};
     CAtlComModule table(entries);
     kit::ComPtr<IClassFactory> client;
     ASSERT_HR(S_OK, table.GetClassObject(CLSID_KitProbe, IID_IClassFactory, client.AsOut()));
@@ -163,9 +163,9 @@ public:
 
 class CLocalModule : public CAtlDllModuleT<CLocalModule> {
 public:
-    static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap()
+    static std::span<kit::ClassTableEntry> GetObjectMap()
     {
-        static _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CHookedProbe>(102), kit::ClassEntry<CProbe>(),
+        static kit::ClassTableEntry entries[] = {kit::ClassEntry<CHookedProbe>(102), kit::ClassEntry<CProbe>(),
                                               kit::ClassEntry<CProbe>(103)};
         return entries;
     }
@@ -183,7 +183,7 @@ public:
 // A second module object takes over the global module pointer; the fixture gives it back.
 class LocalModule : public ::testing::Test {
 protected:
-    void TearDown() override { _pAtlModule = &g_testModule; }
+    void TearDown() override { kit::g_module = &g_testModule; }
 };
 
 std::vector<DWORD_PTR> g_termCalls;
@@ -195,12 +195,12 @@ TEST_F(LocalModule, HooksRunAtStartAndStopAndTermFunctionsRunNewestFirst)
     g_termCalls.clear();
     {
         CLocalModule module;
-        EXPECT_EQ(&module, _pAtlModule);
+        EXPECT_EQ(&module, kit::g_module);
         EXPECT_EQ(std::vector<bool>{true}, g_objectMainCalls);
         for (DWORD_PTR dw : {1, 2, 3}) EXPECT_HR(S_OK, module.AddTermFunc(&RecordTerm, dw));
         EXPECT_TRUE(g_termCalls.empty());
     }
-    EXPECT_EQ(nullptr, _pAtlModule);
+    EXPECT_EQ(nullptr, kit::g_module);
     EXPECT_EQ((std::vector<bool>{true, false}), g_objectMainCalls);
     EXPECT_EQ((std::vector<DWORD_PTR>{3, 2, 1}), g_termCalls);
 }
@@ -230,7 +230,6 @@ TEST_F(LocalModule, TheEntryPointRefusesToLoadAfterAFailedInitialisation)
     EXPECT_TRUE(module.DllMain(instance, threadAttach, nullptr)) << "only the attach is refused";
     CAtlBaseModule::m_bInitFailed = false;
     AtlBaseModule().SetModuleInstance(nullptr);
-    AtlBaseModule().SetResourceInstance(nullptr);
 }
 
 TEST_F(LocalModule, LockAndUnlockReturnTheNewCount)

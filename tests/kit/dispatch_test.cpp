@@ -135,7 +135,7 @@ TEST(DispatchImpl, TheTypeInformationIsKeptUntilTheModuleTerminates)
         dispatch.Reset();
         EXPECT_EQ(held, RefCount(info.Get())) << "the objects go, the type information stays";
     }
-    _pAtlModule = &g_testModule;
+    kit::g_module = &g_testModule;
     EXPECT_EQ(held - 1, RefCount(info.Get())) << "released by the module's termination list";
 }
 

@@ -4,8 +4,8 @@
 
 CKitTestModule g_testModule;
 
-std::span<_ATL_OBJMAP_ENTRY> CKitTestModule::GetObjectMap()
+std::span<kit::ClassTableEntry> CKitTestModule::GetObjectMap()
 {
-    static _ATL_OBJMAP_ENTRY entries[] = {kit::ClassEntry<CProbe>()};
+    static kit::ClassTableEntry entries[] = {kit::ClassEntry<CProbe>()};
     return entries;
 }

@@ -8,7 +8,7 @@
 
 class CKitTestModule : public CAtlDllModuleT<CKitTestModule> {
 public:
-    static std::span<_ATL_OBJMAP_ENTRY> GetObjectMap();
+    static std::span<kit::ClassTableEntry> GetObjectMap();
     HRESULT AddCommonRGSReplacements(CRegObject &) override { return S_OK; }
 };
 

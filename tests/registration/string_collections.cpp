@@ -132,7 +132,7 @@ template <class Object>
 DWORD RegisterClassOf(REFCLSID clsid)
 {
     CComObjectCached<CComClassFactory> *factory = nullptr;
-    _ATL_CREATORFUNC *creator = &CComCreator<CComObject<Object>>::CreateInstance;
+    kit::CreatorFunc *creator = &CComCreator<CComObject<Object>>::CreateInstance;
     EXPECT_EQ(S_OK, kit::CreateObject(reinterpret_cast<void *>(creator), &factory));
     if (!factory) return 0;
     const kit::ComPtr<IClassFactory> held(factory);
