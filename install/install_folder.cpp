@@ -30,7 +30,7 @@ DllInstallEntry FindEntryPoint(HMODULE module)
     return kit::ModuleExport<DllInstallEntry>(module, DllInstallName);
 }
 
-void InstallModule(LPCWSTR path, const InstallTrace &trace)
+void InstallModule(LPCWSTR path, const InstallTrace &trace, CChangeCollectionScope &changes)
 {
     trace.Print(TraceStep::Path, path);
     kit::ModuleHandle module(LoadLibraryW(path));
@@ -42,6 +42,7 @@ void InstallModule(LPCWSTR path, const InstallTrace &trace)
         // installed either way.
         (void)entry(TRUE, nullptr);
         trace.Print(TraceStep::Installed);
+        changes.WriteIfDue();
     }
     module.Reset();
     trace.Print(TraceStep::Freed);
@@ -49,7 +50,8 @@ void InstallModule(LPCWSTR path, const InstallTrace &trace)
 
 } // namespace
 
-void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags) noexcept
+void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags,
+                   CChangeCollectionScope &changes) noexcept
 {
     const InstallTrace trace(traceFlags);
     WCHAR searchPath[MAX_PATH];
@@ -65,9 +67,9 @@ void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlag
         WCHAR entryPath[MAX_PATH];
         if (!JoinPath(entryPath, folder, entry.cFileName)) continue;
         if (isFolder)
-            InstallFolder(entryPath, pattern, recurse, traceFlags);
+            InstallFolder(entryPath, pattern, recurse, traceFlags, changes);
         else
-            InstallModule(entryPath, trace);
+            InstallModule(entryPath, trace, changes);
     } while (FindNextFileW(search.Get(), &entry));
 }
 

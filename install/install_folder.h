@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/platform.h"
+#include "store/collected_changes.h"
 
 namespace install {
 
@@ -12,7 +13,9 @@ using DllInstallEntry = HRESULT(STDAPICALLTYPE *)(BOOL install, LPCWSTR commandL
 // pattern is the file-name pattern of the platform's file search ("*.dll", "*.*"); it selects
 // the sub-folders that are entered as well as the files. Nothing is reported: a folder that
 // cannot be searched, a file that does not load, a module without the entry point and a
-// failing entry point are all passed over.
-void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags) noexcept;
+// failing entry point are all passed over. After each DllInstall returns, the changes that
+// the modules made so far are written when they are due.
+void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags,
+                   CChangeCollectionScope &changes) noexcept;
 
 } // namespace install

@@ -45,8 +45,12 @@ HRESULT RunPluginInstallation(BSTR folder, BSTR extension, VARIANT_BOOL recurse,
     // Nothing runs before the search that the settings would change, so they are set only
     // around it.
     const InstallationScope settings;
-    InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags);
-    return S_OK;
+    // The modules' commits are collected and written together; the last write is the
+    // installation's result, the only one it reports. It is made while the installation
+    // settings still hold.
+    CChangeCollectionScope changes;
+    InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags, changes);
+    return changes.Finish();
 }
 
 } // namespace install

@@ -3,6 +3,7 @@
 
 #include "errors/com_boundary.h"
 #include "kit/task_memory.h"
+#include "registration/collected_commit.h"
 #include "registration/plugin_key.h"
 #include "registration/plugin_layout.h"
 #include "registration/text_argument.h"
@@ -185,12 +186,16 @@ STDMETHODIMP CZRPBPluginRegistration::Commit()
     return Write([&]() -> HRESULT {
         HRESULT hr;
         {
+            // Inside a bulk installation the description joins the installation's collected
+            // changes, which reach the file together.
+            const bool collected = IsCollected(m_plugin, m_category);
             CXmlRegistry key;
-            ZRPB_RETURN_IF_FAILED(OpenPluginKey(m_plugin, m_category, KEY_ALL_ACCESS, key));
+            ZRPB_RETURN_IF_FAILED(collected ? OpenCollectedPluginKey(m_plugin, m_category, key)
+                                            : OpenPluginKey(m_plugin, m_category, KEY_ALL_ACCESS, key));
             ZRPB_RETURN_IF_FAILED(WriteDescription(key));
             // Written now rather than when the last handle goes, so that a file that could not
             // be written is reported instead of lost.
-            hr = key.Save();
+            hr = collected ? CollectPluginKey(m_plugin, m_category, key) : key.Save();
         }
         // The pending deletions are done only once they are in the file; after a failed write
         // the next commit carries them out again.

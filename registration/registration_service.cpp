@@ -4,6 +4,7 @@
 #include "kit/bstr.h"
 #include "registration/installation_runner.h"
 #include "registration/plugin_info_enumerator.h"
+#include "registration/collected_commit.h"
 #include "registration/plugin_key.h"
 #include "registration/plugin_objects.h"
 #include "registration/sub_keys.h"
@@ -90,6 +91,7 @@ STDMETHODIMP CZRPBRegistration::RemovePluginRegistration(REFCLSID plugin, REFGUI
 {
     ObjectLock lock(this);
     return ComBoundary([&]() -> HRESULT {
+        if (IsCollected(plugin, category)) return CollectPluginRemoval(plugin, category);
         WCHAR pluginText[GuidTextBuffer];
         if (StringFromGUID2(plugin, pluginText, GuidTextBuffer) == 0) return E_FAIL;
         // A category without a key gets an empty one, which is written with the rest.

@@ -20,6 +20,7 @@ constexpr int kFirstReplaceDelayMs = 10;
 
 std::atomic<int> g_faultStep{-1};
 std::atomic<DWORD> g_faultError{0};
+std::atomic<unsigned long> g_replacements{0};
 
 bool Faulted(CatalogueWriteStep step)
 {
@@ -162,9 +163,14 @@ HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes)
     hr = Faulted(CatalogueWriteStep::Close) ? LastError() : file.Close();
     if (FAILED(hr)) return hr;
     hr = RenameOver(temporary->Path(), path);
-    if (SUCCEEDED(hr)) temporary->Renamed();
+    if (SUCCEEDED(hr)) {
+        temporary->Renamed();
+        g_replacements.fetch_add(1, std::memory_order_relaxed);
+    }
     return hr;
 }
+
+unsigned long CatalogueReplacementsForTesting() noexcept { return g_replacements.load(std::memory_order_relaxed); }
 
 void InjectCatalogueWriteFaultForTesting(CatalogueWriteStep step, DWORD error)
 {

@@ -26,3 +26,6 @@ HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes)
 // as a full disk or a file held open elsewhere would make it. Process-wide.
 enum class CatalogueWriteStep { Create, Write, Flush, Close, Replace };
 void InjectCatalogueWriteFaultForTesting(CatalogueWriteStep step, DWORD error);
+
+// Test seam: how many replaces this process has completed so far.
+unsigned long CatalogueReplacementsForTesting() noexcept;

@@ -1,6 +1,7 @@
 #include "store/registry_store.h"
 
 #include "kit/critical_section.h"
+#include "store/collected_changes.h"
 #include "store/installation_flag.h"
 #include "store/registry_location.h"
 #include "store/writer_lock.h"
@@ -42,6 +43,15 @@ CXmlRegistry RootHandle(const CXmlRegistry::DocumentPtr &document)
     TiXmlElement *root = xml.RootElement();
     if (!root) root = xml.InsertEndChild(TiXmlElement("XMLRegistry"))->ToElement();
     return CXmlRegistry(document, root, nullptr, std::string());
+}
+
+// A root handle on what the file holds, with the changes that an installation has collected
+// but not yet written.
+CXmlRegistry FileRootHandle(const kit::WString &path, const CatalogueBytes &read)
+{
+    CXmlRegistry fresh = RootHandle(boost::make_shared<Document>(path, read));
+    ApplyCollectedChanges(path, fresh.Element());
+    return fresh;
 }
 
 // A deep copy, read-only and not modified like the cached document it comes from.
@@ -88,7 +98,7 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
             if (cacheServes && SameContent(read, *g_registryCache->GetDocument())) {
                 result = CreatePrivateCopy(*g_registryCache);
             } else {
-                CXmlRegistry fresh = RootHandle(boost::make_shared<Document>(path, read));
+                CXmlRegistry fresh = FileRootHandle(path, read);
                 if (!cacheServes || forceReload) {
                     result = CreatePrivateCopy(fresh);
                     replaced = std::move(g_registryCache);
@@ -115,6 +125,25 @@ CXmlRegistry OpenCatalogue(DWORD access)
     return OpenRegistry(GetRegistryPath(), g_installationInProgress.load(std::memory_order_relaxed) != 0, access);
 }
 
+void VisitCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &visit)
+{
+    std::unique_ptr<CXmlRegistry> replaced; // dropped after the store lock is left
+    kit::ScopedLock lock(g_storeLock.Section());
+    const CatalogueBytes read = ReadCatalogueFile(path);
+    if (!CacheServes(path) || !SameContent(read, *g_registryCache->GetDocument())) {
+        auto fresh = std::make_unique<CXmlRegistry>(FileRootHandle(path, read));
+        replaced = std::move(g_registryCache);
+        g_registryCache = std::move(fresh);
+    }
+    visit(g_registryCache->Element());
+}
+
+void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &update)
+{
+    kit::ScopedLock lock(g_storeLock.Section());
+    if (CacheServes(path)) update(g_registryCache->Element());
+}
+
 void ReleaseRegistryCache() noexcept
 {
     std::unique_ptr<CXmlRegistry> dropped;
@@ -129,6 +158,8 @@ void PublishWrittenDocument(const Document &written) noexcept
         auto snapshot = boost::make_shared<Document>(written);
         snapshot->SetReadOnly(true);
         auto handle = std::make_unique<CXmlRegistry>(RootHandle(snapshot));
+        // What an installation collected after this write goes on being seen.
+        ApplyCollectedChanges(snapshot->Path(), handle->Element());
         kit::ScopedLock lock(g_storeLock.Section());
         replaced = std::move(g_registryCache);
         g_registryCache = std::move(handle);

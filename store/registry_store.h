@@ -14,6 +14,8 @@
 #include "store/xml_document.h"
 #include "store/xml_registry.h"
 
+#include <functional>
+
 // Whether an access mask asks for a writable copy.
 bool HasWriteAccess(DWORD access) noexcept;
 
@@ -26,6 +28,15 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload);
 
 // OpenRegistry on the catalogue beside the module, reloading while an installation runs.
 CXmlRegistry OpenCatalogue(DWORD access);
+
+// Reads the file afresh into the cache when it changed, and calls visit with the cache's root
+// element under the store lock: for looking at the catalogue without copying it. visit must
+// not change the tree, nor call back into the store.
+void VisitCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &visit);
+
+// Changes the cached document in place under the store lock, when the cache holds path. For
+// the collected changes of an installation (collected_changes.h), which readers see at once.
+void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &update);
 
 // Drops the cache without writing anything. Runs at unload; tests use it to start afresh.
 void ReleaseRegistryCache() noexcept;

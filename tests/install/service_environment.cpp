@@ -3,6 +3,7 @@
 #include "install/plugin_installation.h"
 #include "kit/class_factory.h"
 #include "kit/com_object.h"
+#include "kit/text_conversion.h"
 #include "registration/installation_runner.h"
 #include "registration/registration_service.h"
 
@@ -24,6 +25,39 @@ kit::ComPtr<IZRPBInstallationHelperEx> NewInstallationHelper()
     kit::ComPtr<IZRPBInstallationHelperEx> helper;
     EXPECT_EQ(NewService().QueryInterface(IID_IZRPBInstallationHelperEx, helper), S_OK);
     return helper;
+}
+
+std::string GuidText(REFGUID guid)
+{
+    OLECHAR text[40] = {};
+    EXPECT_EQ(StringFromGUID2(guid, text, 40), 39);
+    return kit::ToUtf8(text);
+}
+
+std::vector<kit::ComPtr<IZRPBPluginInfo>> Enumerate(REFGUID category)
+{
+    std::vector<kit::ComPtr<IZRPBPluginInfo>> items;
+    kit::ComPtr<IZRPBPluginInfoEnumerator> plugins;
+    EXPECT_EQ(NewService()->EnumeratePlugins(category, &plugins), S_OK);
+    if (!plugins) return items;
+    VARIANT_BOOL more = VARIANT_FALSE;
+    while (plugins->MoveNext(&more) == S_OK && more) {
+        kit::ComPtr<IZRPBPluginInfo> item;
+        EXPECT_EQ(plugins->GetCurrent(&item), S_OK);
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<std::string> PluginsOf(REFGUID category)
+{
+    std::vector<std::string> plugins;
+    for (const kit::ComPtr<IZRPBPluginInfo> &item : Enumerate(category)) {
+        GUID plugin{};
+        EXPECT_EQ(item->GetPluginClsid(&plugin), S_OK);
+        plugins.push_back(GuidText(plugin));
+    }
+    return plugins;
 }
 
 ServiceInProcess::ServiceInProcess()

@@ -9,11 +9,21 @@
 
 #include <ZRPluginBase.h>
 
+#include <string>
+#include <vector>
+
 namespace install_test {
 
 // A new service object, as its class object makes one.
 kit::ComPtr<IZRPBRegistration> NewService();
 kit::ComPtr<IZRPBInstallationHelperEx> NewInstallationHelper();
+
+// The registry text of a GUID, as UTF-8.
+std::string GuidText(REFGUID guid);
+// The items of an enumeration of category, in its order.
+std::vector<kit::ComPtr<IZRPBPluginInfo>> Enumerate(REFGUID category);
+// Their plugin CLSIDs, as GuidText.
+std::vector<std::string> PluginsOf(REFGUID category);
 
 // Registers the class object and connects the installation for the life of the holder.
 class ServiceInProcess {

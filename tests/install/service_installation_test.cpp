@@ -7,6 +7,7 @@
 #include "kit/text_conversion.h"
 #include "modules/install_record.h"
 #include "modules/peer_category.h"
+#include "store/catalogue_file.h"
 
 #include <fstream>
 #include <iterator>
@@ -19,40 +20,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-std::string GuidText(REFGUID guid)
-{
-    OLECHAR text[40] = {};
-    EXPECT_EQ(StringFromGUID2(guid, text, 40), 39);
-    return kit::ToUtf8(text);
-}
-
 std::string Utf8(BSTR text) { return text ? kit::ToUtf8(kit::WString(text, SysStringLen(text))) : std::string(); }
-
-std::vector<kit::ComPtr<IZRPBPluginInfo>> Enumerate(REFGUID category)
-{
-    std::vector<kit::ComPtr<IZRPBPluginInfo>> items;
-    kit::ComPtr<IZRPBPluginInfoEnumerator> plugins;
-    EXPECT_EQ(NewService()->EnumeratePlugins(category, &plugins), S_OK);
-    if (!plugins) return items;
-    VARIANT_BOOL more = VARIANT_FALSE;
-    while (plugins->MoveNext(&more) == S_OK && more) {
-        kit::ComPtr<IZRPBPluginInfo> item;
-        EXPECT_EQ(plugins->GetCurrent(&item), S_OK);
-        items.push_back(item);
-    }
-    return items;
-}
-
-std::vector<std::string> PluginsOf(REFGUID category)
-{
-    std::vector<std::string> plugins;
-    for (const kit::ComPtr<IZRPBPluginInfo> &item : Enumerate(category)) {
-        GUID plugin{};
-        EXPECT_EQ(item->GetPluginClsid(&plugin), S_OK);
-        plugins.push_back(GuidText(plugin));
-    }
-    return plugins;
-}
 
 class ServiceInstallationTest : public InstallTreeTest {
 protected:
@@ -79,7 +47,11 @@ TEST_F(ServiceInstallationTest, AModuleSeesWhatAnEarlierModuleOfTheSameInstallat
     // catalogue from before the installation.
     EXPECT_THAT(PluginsOf(CATID_Peers), IsEmpty());
 
+    const unsigned long writesBefore = CatalogueReplacementsForTesting();
     ASSERT_EQ(InstallFolder(Tree()), S_OK);
+    // One write for both: the second module listed what the first had committed before it
+    // reached the file.
+    EXPECT_EQ(CatalogueReplacementsForTesting() - writesBefore, 1u);
 
     // Each line: "peer", the module's plugin, and what it listed before committing it. The
     // file search decides which runs first; the second must list the first.

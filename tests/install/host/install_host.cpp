@@ -1,16 +1,20 @@
 // A host program that runs one bulk installation through the registration service and
 // reports its result on standard error, so that standard output carries nothing but the
 // installation's own trace.
-// Usage: install_host FOLDER EXTENSION RECURSE TRACEFLAGS, where "null" stands for a null
-// text and "empty" for an empty one.
+// Usage: install_host FOLDER EXTENSION RECURSE TRACEFLAGS [CATALOGUE], where "null" stands
+// for a null text and "empty" for an empty one. With CATALOGUE, that file is the catalogue and
+// the service's class object is registered in the process, so that modules that describe
+// themselves reach it.
 #include "install/plugin_installation.h"
 #include "kit/bstr.h"
+#include "kit/class_factory.h"
 #include "kit/com_object.h"
 #include "kit/com_ptr.h"
 #include "kit/handles.h"
 #include "kit/text_conversion.h"
 #include "registration/installation_runner.h"
 #include "registration/registration_service.h"
+#include "store/registry_location.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,19 +46,34 @@ HRESULT Install(char **argv)
     return helper->InstallPluginsEx(folder.Get(), extension.Get(), recurse, traceFlags);
 }
 
+// For the life of the process, which ends right after the installation.
+HRESULT RegisterService()
+{
+    CComObject<CComClassFactory> *factory = nullptr;
+    HRESULT hr =
+        kit::CreateObject(reinterpret_cast<void *>(&CZRPBRegistration::_CreatorClass::CreateInstance), &factory);
+    if (FAILED(hr)) return hr;
+    const kit::ComPtr<IClassFactory> held(factory);
+    DWORD cookie = 0;
+    return CoRegisterClassObject(CLSID_ZRPBRegistration, held.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                 &cookie);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: install_host FOLDER EXTENSION RECURSE TRACEFLAGS\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: install_host FOLDER EXTENSION RECURSE TRACEFLAGS [CATALOGUE]\n");
         return 2;
     }
     const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
     SetPluginInstallationRunner(install::RunPluginInstallation);
     HRESULT hr = E_UNEXPECTED;
     try {
-        hr = Install(argv);
+        if (argc == 6) SetRegistryPathForTesting(kit::FromUtf8(argv[5]));
+        hr = argc == 6 ? RegisterService() : S_OK;
+        if (SUCCEEDED(hr)) hr = Install(argv);
     } catch (...) {
         // Only a failed copy of an argument can get here.
         hr = E_OUTOFMEMORY;
