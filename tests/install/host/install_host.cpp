@@ -51,7 +51,7 @@ HRESULT RegisterService()
 {
     CComObject<CComClassFactory> *factory = nullptr;
     HRESULT hr =
-        kit::CreateObject(reinterpret_cast<void *>(&CZRPBRegistration::_CreatorClass::CreateInstance), &factory);
+        kit::CreateObject(reinterpret_cast<void *>(&CZRPBRegistration::CreatorClass::CreateInstance), &factory);
     if (FAILED(hr)) return hr;
     const kit::ComPtr<IClassFactory> held(factory);
     DWORD cookie = 0;
