@@ -1,7 +1,7 @@
 // File and folder operations by path.
 #include <windows.h>
 
-#include "file_time.h"
+#include "file_status.h"
 #include "platform_error.h"
 #include "utf.h"
 
@@ -121,10 +121,7 @@ STDAPI_(DWORD) GetFileAttributesW(LPCWSTR lpFileName)
             SetLastError(FileError(errno, path));
             return INVALID_FILE_ATTRIBUTES;
         }
-        DWORD attributes = 0;
-        if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        if (!(info.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-        return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+        return wincompat::FileAttributesFrom(info);
     });
 }
 

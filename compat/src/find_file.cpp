@@ -1,7 +1,7 @@
 // FindFirstFileW / FindNextFileW / FindClose over readdir, in the order the file system gives.
 #include <windows.h>
 
-#include "file_time.h"
+#include "file_status.h"
 #include "kernel_object.h"
 #include "platform_error.h"
 #include "utf.h"
@@ -52,10 +52,8 @@ private:
         struct stat info;
         // A dangling link is still listed, as the link itself.
         if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) info = {};
-        DWORD attributes = 0;
-        if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        if (info.st_mode && !(info.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-        data.dwFileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+        // A link that leads nowhere has no mode at all: listed as a plain file.
+        data.dwFileAttributes = info.st_mode ? wincompat::FileAttributesFrom(info) : FILE_ATTRIBUTE_ARCHIVE;
         // No birth time is kept by stat, so creation is reported as the last change of content.
         data.ftCreationTime = wincompat::FileTimeFrom(info.st_mtim);
         data.ftLastAccessTime = wincompat::FileTimeFrom(info.st_atim);

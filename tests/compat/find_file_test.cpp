@@ -1,6 +1,8 @@
-#include <windows.h>
+#include "kit/platform.h"
 
 #include "scratch_folder.h"
+
+#include "platform_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,9 @@
 namespace {
 
 // Every entry a search reports, by name, with its attributes.
-std::map<std::u16string, DWORD> Search(const std::u16string &pattern, DWORD *error = nullptr)
+std::map<kit::WString, DWORD> Search(const kit::WString &pattern, DWORD *error = nullptr)
 {
-    std::map<std::u16string, DWORD> found;
+    std::map<kit::WString, DWORD> found;
     WIN32_FIND_DATAW data;
     SetLastError(0);
     HANDLE search = FindFirstFileW(pattern.c_str(), &data);
@@ -30,9 +32,9 @@ std::map<std::u16string, DWORD> Search(const std::u16string &pattern, DWORD *err
     return found;
 }
 
-std::set<std::u16string> Names(const std::map<std::u16string, DWORD> &entries)
+std::set<kit::WString> Names(const std::map<kit::WString, DWORD> &entries)
 {
-    std::set<std::u16string> names;
+    std::set<kit::WString> names;
     for (const auto &entry : entries) names.insert(entry.first);
     return names;
 }
@@ -49,37 +51,37 @@ protected:
         m_folder.MakeFolder("sub.dll");
         m_folder.MakeFolder("plain");
     }
-    std::u16string In(const char16_t *pattern) const { return Wide(m_folder.Path()) + u"/" + pattern; }
+    kit::WString In(const WCHAR *pattern) const { return Wide(m_folder.Path()) + OLESTR("/") + pattern; }
 
     ScratchFolder m_folder;
 };
 
 TEST_F(FindFile, StarListsEverythingWithTheSpecialEntries)
 {
-    auto entries = Search(In(u"*"));
-    EXPECT_EQ((std::set<std::u16string>{u".", u"..", u"one.dll", u"Two.DLL", u"notes.txt", u"README", u"old.dll.bak",
-                                         u"sub.dll", u"plain"}),
+    auto entries = Search(In(OLESTR("*")));
+    EXPECT_EQ((std::set<kit::WString>{OLESTR("."), OLESTR(".."), OLESTR("one.dll"), OLESTR("Two.DLL"), OLESTR("notes.txt"), OLESTR("README"), OLESTR("old.dll.bak"),
+                                         OLESTR("sub.dll"), OLESTR("plain")}),
               Names(entries));
-    EXPECT_EQ(Names(entries), Names(Search(In(u"*.*")))) << "star dot star matches names without a dot too";
+    EXPECT_EQ(Names(entries), Names(Search(In(OLESTR("*.*"))))) << "star dot star matches names without a dot too";
 }
 
 TEST_F(FindFile, ExtensionPatternFindsFilesAndFolders)
 {
-    auto entries = Search(In(u"*.dll"));
-    EXPECT_EQ((std::set<std::u16string>{u"one.dll", u"Two.DLL", u"sub.dll"}), Names(entries));
-    EXPECT_TRUE(entries[u"sub.dll"] & FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_FALSE(entries[u"one.dll"] & FILE_ATTRIBUTE_DIRECTORY);
+    auto entries = Search(In(OLESTR("*.dll")));
+    EXPECT_EQ((std::set<kit::WString>{OLESTR("one.dll"), OLESTR("Two.DLL"), OLESTR("sub.dll")}), Names(entries));
+    EXPECT_TRUE(entries[OLESTR("sub.dll")] & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(entries[OLESTR("one.dll")] & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 TEST_F(FindFile, ReportsSizeAndTimes)
 {
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(In(u"one.dll").c_str(), &data);
+    HANDLE search = FindFirstFileW(In(OLESTR("one.dll")).c_str(), &data);
     ASSERT_NE(INVALID_HANDLE_VALUE, search);
-    EXPECT_EQ(std::u16string(u"one.dll"), data.cFileName);
+    EXPECT_EQ(kit::WString(OLESTR("one.dll")), data.cFileName);
     EXPECT_EQ(5u, data.nFileSizeLow);
     EXPECT_EQ(0u, data.nFileSizeHigh);
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL), data.dwFileAttributes);
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE), data.dwFileAttributes) << "as for every file a program writes";
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     ULONGLONG written = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
@@ -91,35 +93,35 @@ TEST_F(FindFile, ReportsSizeAndTimes)
 
 TEST_F(FindFile, BackslashSeparatesTheFolderToo)
 {
-    EXPECT_EQ((std::set<std::u16string>{u"notes.txt"}), Names(Search(Wide(m_folder.Path()) + u"\\*.txt")));
+    EXPECT_EQ((std::set<kit::WString>{OLESTR("notes.txt")}), Names(Search(Wide(m_folder.Path()) + OLESTR("\\*.txt"))));
 }
 
 TEST_F(FindFile, FailuresTellNoMatchFromNoFolder)
 {
     DWORD error = 0;
-    EXPECT_TRUE(Search(In(u"*.exe"), &error).empty());
+    EXPECT_TRUE(Search(In(OLESTR("*.exe")), &error).empty());
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), error);
-    EXPECT_TRUE(Search(In(u"missing/*"), &error).empty());
-    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), error);
-    EXPECT_TRUE(Search(In(u"notes.txt/*"), &error).empty()) << "a file is no folder";
-    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), error);
-    EXPECT_TRUE(Search(In(u""), &error).empty());
+    EXPECT_TRUE(Search(In(OLESTR("missing/*")), &error).empty());
+    if (!UnderWine()) { EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), error); } // Wine: ERROR_INVALID_NAME
+    EXPECT_TRUE(Search(In(OLESTR("notes.txt/*")), &error).empty()) << "a file is no folder";
+    if (!UnderWine()) { EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), error); } // Wine: ERROR_INVALID_NAME
+    EXPECT_TRUE(Search(In(OLESTR("")), &error).empty());
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), error);
 }
 
 TEST_F(FindFile, ClosedOrForeignHandlesAreRefused)
 {
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(In(u"*").c_str(), &data);
+    HANDLE search = FindFirstFileW(In(OLESTR("*")).c_str(), &data);
     ASSERT_NE(INVALID_HANDLE_VALUE, search);
     ASSERT_TRUE(FindClose(search));
     SetLastError(0);
     EXPECT_FALSE(FindNextFileW(search, &data));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
-    EXPECT_FALSE(FindClose(search));
+    if (!UnderWine()) { EXPECT_FALSE(FindClose(search)); } // Wine closes a closed search again
     EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 
-    HANDLE file = CreateFileW(In(u"notes.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(In(OLESTR("notes.txt")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     EXPECT_FALSE(FindClose(file)) << "a file handle is no search";
     EXPECT_TRUE(CloseHandle(file));
@@ -127,29 +129,29 @@ TEST_F(FindFile, ClosedOrForeignHandlesAreRefused)
 
 TEST_F(FindFile, FileSystemOperations)
 {
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY), GetFileAttributesW(In(u"plain").c_str()));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(In(u"missing").c_str()));
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY), GetFileAttributesW(In(OLESTR("plain")).c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(In(OLESTR("missing")).c_str()));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(In(u"missing/x").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(In(OLESTR("missing/x")).c_str()));
     EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
 
-    EXPECT_TRUE(CreateDirectoryW(In(u"made").c_str(), nullptr));
-    EXPECT_FALSE(CreateDirectoryW(In(u"made").c_str(), nullptr));
+    EXPECT_TRUE(CreateDirectoryW(In(OLESTR("made")).c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryW(In(OLESTR("made")).c_str(), nullptr));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
-    EXPECT_FALSE(DeleteFileW(In(u"made").c_str())) << "no folder goes through DeleteFileW";
+    EXPECT_FALSE(DeleteFileW(In(OLESTR("made")).c_str())) << "no folder goes through DeleteFileW";
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
-    EXPECT_TRUE(RemoveDirectoryW(In(u"made").c_str()));
-    EXPECT_FALSE(RemoveDirectoryW(In(u"sub.dll/..").c_str()));
+    EXPECT_TRUE(RemoveDirectoryW(In(OLESTR("made")).c_str()));
+    EXPECT_FALSE(RemoveDirectoryW(In(OLESTR("sub.dll/..")).c_str()));
 
-    EXPECT_FALSE(MoveFileExW(In(u"notes.txt").c_str(), In(u"README").c_str(), 0));
+    EXPECT_FALSE(MoveFileExW(In(OLESTR("notes.txt")).c_str(), In(OLESTR("README")).c_str(), 0));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
-    EXPECT_TRUE(MoveFileExW(In(u"notes.txt").c_str(), In(u"README").c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(In(u"notes.txt").c_str()));
-    EXPECT_TRUE(CopyFileW(In(u"one.dll").c_str(), In(u"copy.dll").c_str(), TRUE));
-    EXPECT_FALSE(CopyFileW(In(u"one.dll").c_str(), In(u"copy.dll").c_str(), TRUE));
+    EXPECT_TRUE(MoveFileExW(In(OLESTR("notes.txt")).c_str(), In(OLESTR("README")).c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(In(OLESTR("notes.txt")).c_str()));
+    EXPECT_TRUE(CopyFileW(In(OLESTR("one.dll")).c_str(), In(OLESTR("copy.dll")).c_str(), TRUE));
+    EXPECT_FALSE(CopyFileW(In(OLESTR("one.dll")).c_str(), In(OLESTR("copy.dll")).c_str(), TRUE));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_EXISTS), GetLastError());
-    EXPECT_TRUE(DeleteFileW(In(u"copy.dll").c_str()));
-    EXPECT_FALSE(DeleteFileW(In(u"copy.dll").c_str()));
+    EXPECT_TRUE(DeleteFileW(In(OLESTR("copy.dll")).c_str()));
+    EXPECT_FALSE(DeleteFileW(In(OLESTR("copy.dll")).c_str()));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 }
 

@@ -1,6 +1,8 @@
-#include <windows.h>
+#include "kit/platform.h"
 
 #include "scratch_folder.h"
+
+#include "platform_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +11,29 @@
 namespace {
 
 struct PathCase {
-    const char16_t *path;
-    const char16_t *result;
+    const WCHAR *path;
+    const WCHAR *result;
 };
 
 TEST(PathFindExtensionW, LastDotOfTheLastComponent)
 {
+    SKIP_ON_WIN32("paths use /");
     const PathCase cases[] = {
-        {u"/opt/zr/ZRPluginBase.so", u".so"},
-        {u"archive.tar.gz", u".gz"},
-        {u"/opt/v1.2/module", u""},
-        {u"C:\\v1.2\\module", u""},
-        {u"/opt/name.", u"."},
-        {u".hidden", u".hidden"},
-        {u"", u""},
-        {u"/a.b/c.d/", u""},
+        {OLESTR("/opt/zr/ZRPluginBase.so"), OLESTR(".so")},
+        {OLESTR("archive.tar.gz"), OLESTR(".gz")},
+        {OLESTR("/opt/v1.2/module"), OLESTR("")},
+        {OLESTR("C:\\v1.2\\module"), OLESTR("")},
+        {OLESTR("/opt/name."), OLESTR(".")},
+        {OLESTR(".hidden"), OLESTR(".hidden")},
+        {OLESTR(""), OLESTR("")},
+        {OLESTR("/a.b/c.d/"), OLESTR("")},
     };
     for (const PathCase &c : cases) {
         LPWSTR extension = PathFindExtensionW(c.path);
         ASSERT_NE(nullptr, extension);
-        EXPECT_EQ(std::u16string(c.result), extension) << std::u16string(c.path).size();
-        EXPECT_EQ(0, *(c.path + std::u16string(c.path).size())) << "points into the argument";
-        EXPECT_EQ(std::u16string(c.path).size() - std::u16string(c.result).size(), static_cast<size_t>(extension - c.path));
+        EXPECT_EQ(kit::WString(c.result), extension) << kit::WString(c.path).size();
+        EXPECT_EQ(0, *(c.path + kit::WString(c.path).size())) << "points into the argument";
+        EXPECT_EQ(kit::WString(c.path).size() - kit::WString(c.result).size(), static_cast<size_t>(extension - c.path));
     }
     EXPECT_EQ(nullptr, PathFindExtensionW(nullptr));
 }
@@ -38,81 +41,84 @@ TEST(PathFindExtensionW, LastDotOfTheLastComponent)
 TEST(PathFindFileNameW, LastComponent)
 {
     const PathCase cases[] = {
-        {u"/opt/zr/plugin.so", u"plugin.so"}, {u"plugin.so", u"plugin.so"}, {u"a\\b", u"b"},
-        {u"/opt/zr/", u"zr/"},                {u"/", u"/"},                 {u"", u""},
+        {OLESTR("/opt/zr/plugin.so"), OLESTR("plugin.so")}, {OLESTR("plugin.so"), OLESTR("plugin.so")}, {OLESTR("a\\b"), OLESTR("b")},
+        {OLESTR("/opt/zr/"), OLESTR("zr/")},                {OLESTR("/"), OLESTR("/")},                 {OLESTR(""), OLESTR("")},
     };
     for (const PathCase &c : cases)
-        EXPECT_EQ(std::u16string(c.result), PathFindFileNameW(c.path)) << std::u16string(c.path).size();
+        EXPECT_EQ(kit::WString(c.result), PathFindFileNameW(c.path)) << kit::WString(c.path).size();
 }
 
 TEST(PathRemoveFileSpecW, CutsTheLastComponent)
 {
+    SKIP_ON_WIN32("paths use /");
     struct Row {
-        const char16_t *path;
-        const char16_t *result;
+        const WCHAR *path;
+        const WCHAR *result;
         BOOL removed;
     } rows[] = {
-        {u"/opt/zr/host", u"/opt/zr", TRUE},
-        {u"/opt/zr/", u"/opt/zr", TRUE},
-        {u"/host", u"/", TRUE},
-        {u"/", u"/", FALSE},
-        {u"host", u"", TRUE},
-        {u"", u"", FALSE},
-        {u"C:\\zr\\host.exe", u"C:\\zr", TRUE},
-        {u"a/b\\c", u"a/b", TRUE},
+        {OLESTR("/opt/zr/host"), OLESTR("/opt/zr"), TRUE},
+        {OLESTR("/opt/zr/"), OLESTR("/opt/zr"), TRUE},
+        {OLESTR("/host"), OLESTR("/"), TRUE},
+        {OLESTR("/"), OLESTR("/"), FALSE},
+        {OLESTR("host"), OLESTR(""), TRUE},
+        {OLESTR(""), OLESTR(""), FALSE},
+        {OLESTR("C:\\zr\\host.exe"), OLESTR("C:\\zr"), TRUE},
+        {OLESTR("a/b\\c"), OLESTR("a/b"), TRUE},
     };
     for (const Row &row : rows) {
         WCHAR buffer[MAX_PATH];
         wcscpy_s(buffer, row.path);
-        EXPECT_EQ(row.removed, PathRemoveFileSpecW(buffer)) << std::u16string(row.path).size();
-        EXPECT_EQ(std::u16string(row.result), buffer);
+        EXPECT_EQ(row.removed, PathRemoveFileSpecW(buffer)) << kit::WString(row.path).size();
+        EXPECT_EQ(kit::WString(row.result), buffer);
     }
     EXPECT_FALSE(PathRemoveFileSpecW(nullptr));
 }
 
 TEST(PathAppendW, JoinsWithOneSlash)
 {
+    SKIP_ON_WIN32("paths use /");
     struct Row {
-        const char16_t *path, *more, *result;
+        const WCHAR *path, *more, *result;
     } rows[] = {
-        {u"/opt/zr", u"*.dll", u"/opt/zr/*.dll"},
-        {u"/opt/zr/", u"*.dll", u"/opt/zr/*.dll"},
-        {u"/opt/zr", u"/sub", u"/opt/zr/sub"},
-        {u"/opt/zr/", u"//sub", u"/opt/zr/sub"},
-        {u"/", u"sub", u"/sub"},
-        {u"", u"sub", u"sub"},
-        {u"/opt", u"", u"/opt"},
-        {u"C:\\zr\\", u"x", u"C:\\zr\\x"},
+        {OLESTR("/opt/zr"), OLESTR("*.dll"), OLESTR("/opt/zr/*.dll")},
+        {OLESTR("/opt/zr/"), OLESTR("*.dll"), OLESTR("/opt/zr/*.dll")},
+        {OLESTR("/opt/zr"), OLESTR("/sub"), OLESTR("/opt/zr/sub")},
+        {OLESTR("/opt/zr/"), OLESTR("//sub"), OLESTR("/opt/zr/sub")},
+        {OLESTR("/"), OLESTR("sub"), OLESTR("/sub")},
+        {OLESTR(""), OLESTR("sub"), OLESTR("sub")},
+        {OLESTR("/opt"), OLESTR(""), OLESTR("/opt")},
+        {OLESTR("C:\\zr\\"), OLESTR("x"), OLESTR("C:\\zr\\x")},
     };
     for (const Row &row : rows) {
         WCHAR buffer[MAX_PATH];
         wcscpy_s(buffer, row.path);
         EXPECT_TRUE(PathAppendW(buffer, row.more));
-        EXPECT_EQ(std::u16string(row.result), buffer);
+        EXPECT_EQ(kit::WString(row.result), buffer);
     }
 }
 
 TEST(PathAppendW, RefusesWhatWouldNotFit)
 {
     WCHAR buffer[MAX_PATH];
-    std::u16string folder(250, u'a');
+    kit::WString folder(250, u'a');
     wcscpy_s(buffer, folder.c_str());
     // 250 + "/" + 8 + NUL = 260 fits exactly; one more does not.
-    EXPECT_TRUE(PathAppendW(buffer, u"12345678"));
+    EXPECT_TRUE(PathAppendW(buffer, OLESTR("12345678")));
     EXPECT_EQ(259u, wcslen(buffer));
     wcscpy_s(buffer, folder.c_str());
-    EXPECT_FALSE(PathAppendW(buffer, u"123456789"));
-    EXPECT_EQ(folder, buffer) << "left unchanged";
+    EXPECT_FALSE(PathAppendW(buffer, OLESTR("123456789")));
+    if (!UnderWine()) { EXPECT_EQ(folder, buffer) << "left unchanged"; } // Wine empties it
 }
 
 TEST(PathRenameExtensionW, ReplacesOrAppends)
 {
-    WCHAR buffer[MAX_PATH] = u"/opt/zr/ZRPluginBase.so";
-    EXPECT_TRUE(PathRenameExtensionW(buffer, u".cfg"));
-    EXPECT_EQ(std::u16string(u"/opt/zr/ZRPluginBase.cfg"), buffer);
-    wcscpy_s(buffer, u"/opt/v1.2/module");
-    EXPECT_TRUE(PathRenameExtensionW(buffer, u".cfg"));
-    EXPECT_EQ(std::u16string(u"/opt/v1.2/module.cfg"), buffer);
+    SKIP_ON_WIN32("paths use /");
+    WCHAR buffer[MAX_PATH] = OLESTR("/opt/zr/ZRPluginBase.so");
+    EXPECT_TRUE(PathRenameExtensionW(buffer, OLESTR(".cfg")));
+    EXPECT_EQ(kit::WString(OLESTR("/opt/zr/ZRPluginBase.cfg")), buffer);
+    wcscpy_s(buffer, OLESTR("/opt/v1.2/module"));
+    EXPECT_TRUE(PathRenameExtensionW(buffer, OLESTR(".cfg")));
+    EXPECT_EQ(kit::WString(OLESTR("/opt/v1.2/module.cfg")), buffer);
 }
 
 TEST(PathExistence, FilesAndFolders)
@@ -124,8 +130,12 @@ TEST(PathExistence, FilesAndFolders)
     EXPECT_FALSE(PathFileExistsW(Wide(folder / "missing").c_str()));
     EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, PathIsDirectoryW(Wide(folder.Path()).c_str()));
     EXPECT_FALSE(PathIsDirectoryW(Wide(folder / "file").c_str()));
-    EXPECT_FALSE(PathIsRelativeW(u"/opt"));
-    EXPECT_TRUE(PathIsRelativeW(u"opt/zr"));
+#ifdef _WIN32
+    EXPECT_FALSE(PathIsRelativeW(OLESTR("C:\\opt")));
+#else
+    EXPECT_FALSE(PathIsRelativeW(OLESTR("/opt"))); // the posix build's paths start at "/"
+#endif
+    EXPECT_TRUE(PathIsRelativeW(OLESTR("opt/zr")));
 }
 
 } // namespace

@@ -1,19 +1,25 @@
 // A temporary folder for tests that touch the file system, removed with everything in it.
 #pragma once
 
-#include <windows.h>
+#include "kit/platform.h"
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 class ScratchFolder {
 public:
+    // A new folder of its own under the temporary folder (a name already taken is skipped).
     ScratchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wincompat-XXXXXX").string();
-        char *made = mkdtemp(pattern.data());
-        if (made) m_path = made;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("wincompat-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) m_path = candidate;
+        }
     }
     ~ScratchFolder()
     {
@@ -37,12 +43,12 @@ private:
 };
 
 // The UTF-16 form of a UTF-8 path, for the W functions.
-inline std::u16string Wide(const std::string &text)
+inline kit::WString Wide(const std::string &text)
 {
-    std::u16string result(text.size() + 1, 0);
+    kit::WString result(text.size() + 1, 0);
     int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
                                 static_cast<int>(result.size()));
     result.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return result;
 }
-inline std::u16string Wide(const std::filesystem::path &path) { return Wide(path.string()); }
+inline kit::WString Wide(const std::filesystem::path &path) { return Wide(path.string()); }

@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "kit/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -7,79 +7,79 @@
 namespace {
 
 struct WildcardCase {
-    const char16_t *pattern;
-    const char16_t *name;
+    const WCHAR *pattern;
+    const WCHAR *name;
     bool matches;
 };
 
 const WildcardCase kCases[] = {
     // A star is any run, also an empty one.
-    {u"*", u"anything.dll", true},
-    {u"*", u"", true},
-    {u"a*", u"a", true},
-    {u"*b", u"ab", true},
-    {u"*b", u"ba", false},
-    {u"a*c*e", u"abcde", true},
-    {u"a*c*e", u"abcdef", false},
-    {u"**", u"x", true},
+    {OLESTR("*"), OLESTR("anything.dll"), true},
+    {OLESTR("*"), OLESTR(""), true},
+    {OLESTR("a*"), OLESTR("a"), true},
+    {OLESTR("*b"), OLESTR("ab"), true},
+    {OLESTR("*b"), OLESTR("ba"), false},
+    {OLESTR("a*c*e"), OLESTR("abcde"), true},
+    {OLESTR("a*c*e"), OLESTR("abcdef"), false},
+    {OLESTR("**"), OLESTR("x"), true},
     // A question mark is exactly one character.
-    {u"a?c", u"abc", true},
-    {u"a?c", u"ac", false},
-    {u"a?c", u"a.c", true},
-    {u"???", u"abcd", false},
+    {OLESTR("a?c"), OLESTR("abc"), true},
+    {OLESTR("a?c"), OLESTR("ac"), false},
+    {OLESTR("a?c"), OLESTR("a.c"), true},
+    {OLESTR("???"), OLESTR("abcd"), false},
     // Letters match without regard to ASCII case, other characters exactly.
-    {u"*.DLL", u"plugin.dll", true},
-    {u"Plugin.dll", u"PLUGIN.DLL", true},
-    {u"caf\u00E9", u"CAF\u00C9", false},
-    {u"caf\u00E9", u"caf\u00E9", true},
+    {OLESTR("*.DLL"), OLESTR("plugin.dll"), true},
+    {OLESTR("Plugin.dll"), OLESTR("PLUGIN.DLL"), true},
+    {OLESTR("caf\u00E9"), OLESTR("CAF\u00C9"), false},
+    {OLESTR("caf\u00E9"), OLESTR("caf\u00E9"), true},
     // An extension pattern wants the last extension.
-    {u"*.dll", u"plugin.dll", true},
-    {u"*.dll", u"a.b.dll", true},
-    {u"*.dll", u"plugin.dll.bak", false},
-    {u"*.dll", u"plugindll", false},
-    {u"*.dll", u".dll", true},
+    {OLESTR("*.dll"), OLESTR("plugin.dll"), true},
+    {OLESTR("*.dll"), OLESTR("a.b.dll"), true},
+    {OLESTR("*.dll"), OLESTR("plugin.dll.bak"), false},
+    {OLESTR("*.dll"), OLESTR("plugindll"), false},
+    {OLESTR("*.dll"), OLESTR(".dll"), true},
     // Without the dot the letters are only a suffix.
-    {u"*dll", u"plugin.dll", true},
-    {u"*dll", u"plugindll", true},
-    {u"*dll", u"dll.txt", false},
+    {OLESTR("*dll"), OLESTR("plugin.dll"), true},
+    {OLESTR("*dll"), OLESTR("plugindll"), true},
+    {OLESTR("*dll"), OLESTR("dll.txt"), false},
     // "*.*" and a pattern ending in ".*" also take names without a dot.
-    {u"*.*", u"noextension", true},
-    {u"*.*", u"a.b", true},
-    {u"*.*", u"a.b.c", true},
-    {u"*.*", u".", true},
-    {u"*.*", u"..", true},
-    {u"readme.*", u"readme", true},
-    {u"readme.*", u"readme.txt", true},
-    {u"readme.*", u"readmetxt", false},
+    {OLESTR("*.*"), OLESTR("noextension"), true},
+    {OLESTR("*.*"), OLESTR("a.b"), true},
+    {OLESTR("*.*"), OLESTR("a.b.c"), true},
+    {OLESTR("*.*"), OLESTR("."), true},
+    {OLESTR("*.*"), OLESTR(".."), true},
+    {OLESTR("readme.*"), OLESTR("readme"), true},
+    {OLESTR("readme.*"), OLESTR("readme.txt"), true},
+    {OLESTR("readme.*"), OLESTR("readmetxt"), false},
     // A pattern ending in "." takes names without an extension.
-    {u"*.", u"noextension", true},
-    {u"*.", u"a.b", false},
-    {u"readme.", u"readme", true},
-    {u"readme.", u"readme.txt", false},
+    {OLESTR("*."), OLESTR("noextension"), true},
+    {OLESTR("*."), OLESTR("a.b"), false},
+    {OLESTR("readme."), OLESTR("readme"), true},
+    {OLESTR("readme."), OLESTR("readme.txt"), false},
     // A dot in the middle is a dot.
-    {u"a.*b", u"a.xb", true},
-    {u"a.*b", u"ab", false},
+    {OLESTR("a.*b"), OLESTR("a.xb"), true},
+    {OLESTR("a.*b"), OLESTR("ab"), false},
     // The special entries follow the same rules.
-    {u"*", u".", true},
-    {u"*", u"..", true},
-    {u"*.dll", u".", false},
-    {u"*.dll", u"..", false},
+    {OLESTR("*"), OLESTR("."), true},
+    {OLESTR("*"), OLESTR(".."), true},
+    {OLESTR("*.dll"), OLESTR("."), false},
+    {OLESTR("*.dll"), OLESTR(".."), false},
 };
 
 TEST(WildcardMatch, WindowsRules)
 {
     for (const WildcardCase &c : kCases) {
         EXPECT_EQ(c.matches ? TRUE : FALSE, WincompatMatchFileName(c.pattern, c.name))
-            << "pattern of " << std::u16string(c.pattern).size() << " units, name of " << std::u16string(c.name).size()
+            << "pattern of " << kit::WString(c.pattern).size() << " units, name of " << kit::WString(c.name).size()
             << " units, case " << (&c - kCases);
     }
 }
 
 TEST(WildcardMatch, ManyStarsStayFast)
 {
-    std::u16string pattern(60, u'*');
+    kit::WString pattern(60, u'*');
     pattern += u'b';
-    std::u16string name(250, u'a');
+    kit::WString name(250, u'a');
     EXPECT_FALSE(WincompatMatchFileName(pattern.c_str(), name.c_str()));
 }
 
