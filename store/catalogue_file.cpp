@@ -21,6 +21,7 @@ constexpr int kFirstReplaceDelayMs = 10;
 std::atomic<int> g_faultStep{-1};
 std::atomic<DWORD> g_faultError{0};
 std::atomic<unsigned long> g_replacements{0};
+std::atomic<void (*)()> g_beforeRename{nullptr};
 
 bool Faulted(CatalogueWriteStep step)
 {
@@ -39,16 +40,67 @@ bool IsTransientReplaceError(HRESULT hr)
            hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION);
 }
 
+// Temporary files are named <file>.<8 hex digits>.tmp.
+constexpr int kTemporaryDigits = 8;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+void Append(kit::WString &text, const char *ascii)
+{
+    for (; *ascii; ++ascii) text += static_cast<WCHAR>(*ascii);
+}
+
 kit::WString TemporaryName(const kit::WString &path)
 {
     thread_local std::mt19937 generator{std::random_device{}()};
-    static const char digits[] = "0123456789ABCDEF";
+    std::uniform_int_distribution<int> digit(0, 15);
     kit::WString name = path;
     name += static_cast<WCHAR>('.');
-    for (uint32_t bits = generator(), i = 0; i < 8; ++i, bits >>= 4) name += static_cast<WCHAR>(digits[bits & 15]);
-    for (const char *p = ".tmp"; *p; ++p) name += static_cast<WCHAR>(*p);
+    for (int i = 0; i < kTemporaryDigits; ++i) name += static_cast<WCHAR>(kHexDigits[digit(generator)]);
+    Append(name, kTemporarySuffix);
     return name;
 }
+
+bool IsSeparator(WCHAR c) { return c == '/' || c == '\\'; }
+
+// Whether name is <file>.<8 hex digits>.tmp, a temporary file of the file named file.
+bool IsTemporaryOf(const kit::WString &name, const kit::WString &file)
+{
+    const size_t suffix = sizeof kTemporarySuffix - 1;
+    if (name.size() != file.size() + 1 + kTemporaryDigits + suffix) return false;
+    if (name.compare(0, file.size(), file) != 0 || name[file.size()] != '.') return false;
+    for (size_t i = file.size() + 1; i < file.size() + 1 + kTemporaryDigits; ++i) {
+        const WCHAR c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    for (size_t i = 0; i < suffix; ++i)
+        if (name[name.size() - suffix + i] != static_cast<WCHAR>(kTemporarySuffix[i])) return false;
+    return true;
+}
+
+} // namespace
+
+void RemoveStaleTemporaries(const kit::WString &path)
+{
+    size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    const kit::WString folder = path.substr(0, cut);
+    const kit::WString file = path.substr(cut);
+    kit::WString pattern = path + static_cast<WCHAR>('.');
+    for (int i = 0; i < kTemporaryDigits; ++i) pattern += static_cast<WCHAR>('?');
+    Append(pattern, kTemporarySuffix);
+    WIN32_FIND_DATAW entry;
+    HANDLE found = FindFirstFileW(pattern.c_str(), &entry);
+    if (found == INVALID_HANDLE_VALUE) return;
+    const std::unique_ptr<void, decltype(&FindClose)> search(found, &FindClose);
+    do {
+        const kit::WString name = entry.cFileName;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryOf(name, file))
+            DeleteFileW((folder + name).c_str());
+    } while (FindNextFileW(search.get(), &entry));
+}
+
+namespace {
 
 // Removes the temporary file unless it was renamed into place.
 class TemporaryFile {
@@ -152,6 +204,7 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path)
 
 HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes)
 {
+    RemoveStaleTemporaries(path);
     // Declared first so that it is removed after the handle on it is closed.
     std::unique_ptr<TemporaryFile> temporary;
     FileHandle file;
@@ -162,6 +215,7 @@ HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes)
     if (Faulted(CatalogueWriteStep::Flush) || !FlushFileBuffers(file.Get())) return LastError();
     hr = Faulted(CatalogueWriteStep::Close) ? LastError() : file.Close();
     if (FAILED(hr)) return hr;
+    if (auto hook = g_beforeRename.load()) hook();
     hr = RenameOver(temporary->Path(), path);
     if (SUCCEEDED(hr)) {
         temporary->Renamed();
@@ -177,3 +231,5 @@ void InjectCatalogueWriteFaultForTesting(CatalogueWriteStep step, DWORD error)
     g_faultError.store(error);
     g_faultStep.store(error ? static_cast<int>(step) : -1);
 }
+
+void SetBeforeCatalogueRenameForTesting(void (*hook)()) { g_beforeRename.store(hook); }

@@ -19,8 +19,14 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path);
 
 // Writes bytes to a new temporary file beside path and renames it over path. On failure
 // the HRESULT of the failed step (HRESULT_FROM_WIN32 of the system error); path is then
-// untouched and the temporary file removed.
+// untouched and the temporary file removed. Called only under the catalogue's writer lock:
+// it first deletes the temporary files of path that stopped writers left behind.
 HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes);
+
+// Deletes the temporary files that earlier writers of path left behind when they were stopped
+// between creating one and renaming it. Only the holder of the writer lock creates them, so
+// under that lock none of them is still being written. What cannot be deleted stays.
+void RemoveStaleTemporaries(const kit::WString &path);
 
 // Test seam: every later replace fails at step with the system error (0 switches it off),
 // as a full disk or a file held open elsewhere would make it. Process-wide.
@@ -29,3 +35,7 @@ void InjectCatalogueWriteFaultForTesting(CatalogueWriteStep step, DWORD error);
 
 // Test seam: how many replaces this process has completed so far.
 unsigned long CatalogueReplacementsForTesting() noexcept;
+
+// Test seam: called after the temporary file is complete and before it is renamed, where a
+// writer that is killed leaves it behind. Null switches it off. Process-wide.
+void SetBeforeCatalogueRenameForTesting(void (*hook)());

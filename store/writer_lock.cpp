@@ -1,5 +1,8 @@
 #include "store/writer_lock.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -7,17 +10,30 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The pauses between two tries of another process's lock: short at first, for the usual
+// commit of a few milliseconds, then 10 ms, so that a waiter among busy writers still gets
+// its turn well inside the limit, at a hundred cheap tries a second.
+constexpr auto kFirstPause = std::chrono::milliseconds(1);
+constexpr auto kLongestPause = std::chrono::milliseconds(10);
+
+std::atomic<DWORD> g_waitLimitMs{CCatalogueWriterLock::kDefaultWaitLimitMs};
+
 // A gate rather than a mutex: the copy that holds it may be released on another thread
 // than the one that opened it.
 class WriterGate {
 public:
-    void Enter(const kit::WString &path)
+    // false when another thread still held it at deadline.
+    bool Enter(const kit::WString &path, Clock::time_point deadline)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         auto owner = m_owners.find(path);
         if (owner != m_owners.end() && owner->second == std::this_thread::get_id()) AtlThrow(E_UNEXPECTED);
-        m_released.wait(lock, [&] { return m_owners.find(path) == m_owners.end(); });
+        if (!m_released.wait_until(lock, deadline, [&] { return m_owners.find(path) == m_owners.end(); }))
+            return false;
         m_owners.emplace(path, std::this_thread::get_id());
+        return true;
     }
 
     void Leave(const kit::WString &path) noexcept
@@ -50,11 +66,18 @@ kit::WString CCatalogueWriterLock::LockFilePath(const kit::WString &cataloguePat
     return path;
 }
 
+void CCatalogueWriterLock::SetWaitLimitForTesting(DWORD milliseconds) noexcept { g_waitLimitMs.store(milliseconds); }
+
 CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath) : m_path(cataloguePath)
 {
     kit::WString lockPath = LockFilePath(m_path);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_waitLimitMs.load());
     // Nothing after this may throw, or the gate would stay closed.
-    Gate().Enter(m_path);
+    m_gateEntered = Gate().Enter(m_path, deadline);
+    if (!m_gateEntered) {
+        m_status = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        return;
+    }
     HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -63,14 +86,22 @@ CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath) : 
         return;
     }
     m_lockFile = FileHandle(handle);
-    OVERLAPPED region{};
-    // Blocks on this synchronous handle until the other process is done.
-    if (!LockFileEx(m_lockFile.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region)) {
-        m_status = AtlHresultFromLastError();
-        m_lockFile.Close();
-        return;
+    // Polled: a blocking lock would wait without limit for a process that never lets go.
+    for (auto pause = kFirstPause;; pause = std::min(pause * 2, kLongestPause)) {
+        OVERLAPPED region{};
+        if (LockFileEx(m_lockFile.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region)) {
+            m_status = S_OK;
+            return;
+        }
+        const DWORD error = GetLastError();
+        const Clock::time_point now = Clock::now();
+        if (error != ERROR_LOCK_VIOLATION || now >= deadline) {
+            m_status = error == ERROR_LOCK_VIOLATION ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : HRESULT_FROM_WIN32(error);
+            m_lockFile.Close();
+            return;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
     }
-    m_status = S_OK;
 }
 
 CCatalogueWriterLock::~CCatalogueWriterLock()
@@ -80,5 +111,5 @@ CCatalogueWriterLock::~CCatalogueWriterLock()
         UnlockFileEx(m_lockFile.Get(), 0, 1, 0, &region);
     }
     m_lockFile.Close();
-    Gate().Leave(m_path);
+    if (m_gateEntered) Gate().Leave(m_path);
 }

@@ -10,8 +10,10 @@
 
 class CCatalogueWriterLock {
 public:
-    // Blocks until both locks are held. A thread that already holds the lock of this path
-    // would wait for itself: that raises CAtlException(E_UNEXPECTED) instead.
+    // Waits until both locks are held, at most the wait limit (30 s unless a test set it):
+    // then Status() is HRESULT_FROM_WIN32(ERROR_TIMEOUT). The other process's lock is polled
+    // with growing pauses. A thread that already holds the lock of this path would wait for
+    // itself: that raises CAtlException(E_UNEXPECTED) instead.
     explicit CCatalogueWriterLock(const kit::WString &cataloguePath);
     CCatalogueWriterLock(const CCatalogueWriterLock &) = delete;
     CCatalogueWriterLock &operator=(const CCatalogueWriterLock &) = delete;
@@ -23,8 +25,13 @@ public:
 
     static kit::WString LockFilePath(const kit::WString &cataloguePath);
 
+    static constexpr DWORD kDefaultWaitLimitMs = 30000;
+    // Test seam: the wait limit of later locks, process-wide.
+    static void SetWaitLimitForTesting(DWORD milliseconds) noexcept;
+
 private:
     kit::WString m_path;
     FileHandle m_lockFile;
     HRESULT m_status = E_UNEXPECTED;
+    bool m_gateEntered = false;
 };

@@ -88,6 +88,8 @@ HRESULT CXmlRegistry::CXmlDocument::Write()
         // A file that is there but could not be read would be replaced by what little this
         // document knows.
         if (FAILED(m_loadStatus)) return m_loadStatus;
+        // The copy of a malformed file is written rarely; its leftovers go with every write.
+        RemoveStaleTemporaries(MalformedCopyPath(m_path));
         std::string printed = PrintXmlDocument(m_xml, m_byteOrderMark);
         if (m_sourceMalformed && m_sourceBytes)
             ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(MalformedCopyPath(m_path), *m_sourceBytes));

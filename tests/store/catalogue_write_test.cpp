@@ -4,6 +4,9 @@
 
 #include "store_test_support.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using namespace storetest;
@@ -137,6 +140,26 @@ TEST_F(FailingWrite, CatalogueHeldOpenElsewhereIsReportedAfterRetries)
         << std::hex << hr;
     ExpectOldCatalogueOnly();
     EXPECT_EQ(AddKeyAndSave(OLESTR("New")), S_OK);
+}
+
+// A writer stopped between creating its temporary file and the rename leaves the file behind;
+// the next writer removes every such file of its catalogue and nothing else.
+TEST_F(FailingWrite, TemporaryFilesOfStoppedWritersAreRemovedByTheNextCommit)
+{
+    const char *const stale[] = {"ZRPluginBase.cfg.0123ABCD.tmp", "ZRPluginBase.cfg.FFFFFFFF.tmp",
+                                 "ZRPluginBase.cfg.bad.89ABCDEF.tmp"};
+    const char *const kept[] = {"ZRPluginBase.cfg.1234.tmp", "ZRPluginBase.cfg.0123ABCDE.tmp",
+                                "ZRPluginBase.cfg.0123ABCD.txt", "Other.cfg.0123ABCD.tmp", "ZRPluginBase.cfg.bak"};
+    for (const char *name : stale) WriteBytes(m_folder / name, "<XMLRegistry");
+    for (const char *name : kept) WriteBytes(m_folder / name, "mine");
+    EXPECT_EQ(AddKeyAndSave(OLESTR("New")), S_OK);
+    std::vector<std::string> expected = {"ZRPluginBase.cfg", "ZRPluginBase.cfg.lock"};
+    expected.insert(expected.end(), std::begin(kept), std::end(kept));
+    std::vector<std::string> entries = FolderEntries(m_folder);
+    std::sort(expected.begin(), expected.end());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(Keys(), (std::vector<kit::WString>{W(u"Old"), W(u"New")}));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Writers in several threads and several processes at once: every commit survives.
 #include "kit/text_conversion.h"
 #include "store/registry_store.h"
+#include "store/writer_lock.h"
 
 #include "store_test_support.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -110,6 +112,97 @@ TEST_F(ConcurrentWriters, ProcessesAndThreadsTogetherLoseNothing)
     std::map<kit::WString, size_t> counts = CountsOnDisk();
     EXPECT_EQ(counts.size(), static_cast<size_t>(kProcesses + 1));
     for (const auto &[writer, count] : counts) EXPECT_EQ(count, static_cast<size_t>(kCommits)) << Narrow(writer);
+}
+
+// The lock file held as another process holds it: this handle's lock excludes the store's
+// own handle on every platform.
+class HeldLockFile {
+public:
+    explicit HeldLockFile(const kit::WString &catalogue)
+        : m_file(CreateFileW(CCatalogueWriterLock::LockFilePath(catalogue).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+        OVERLAPPED region{};
+        m_locked = m_file.IsValid() && LockFileEx(m_file.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region);
+    }
+    HeldLockFile(const HeldLockFile &) = delete;
+    HeldLockFile &operator=(const HeldLockFile &) = delete;
+    ~HeldLockFile()
+    {
+        OVERLAPPED region{};
+        if (m_locked) UnlockFileEx(m_file.Get(), 0, 1, 0, &region);
+    }
+    bool Locked() const { return m_locked; }
+
+private:
+    FileHandle m_file;
+    bool m_locked = false;
+};
+
+class BoundedWait : public ConcurrentWriters {
+protected:
+    static constexpr DWORD kLimitMs = 300;
+    void SetUp() override
+    {
+        ConcurrentWriters::SetUp();
+        CCatalogueWriterLock::SetWaitLimitForTesting(kLimitMs);
+    }
+    void TearDown() override
+    {
+        CCatalogueWriterLock::SetWaitLimitForTesting(CCatalogueWriterLock::kDefaultWaitLimitMs);
+        ConcurrentWriters::TearDown();
+    }
+};
+
+TEST_F(BoundedWait, AWriterGivesUpOnALockThatIsNeverReleasedAndReadersDoNotWait)
+{
+    ZRPB_EXPECT_OK(Commit(W(u"Before"), 0));
+    const std::string before = ReadBytes(m_catalogue);
+    {
+        HeldLockFile held(m_path);
+        ASSERT_TRUE(held.Locked());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Commit(W(u"Blocked"), 0), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(kLimitMs));
+        EXPECT_EQ(ReadBytes(m_catalogue), before);
+        // Readers take no lock.
+        const auto readStart = std::chrono::steady_clock::now();
+        EXPECT_EQ(CountsOnDisk().count(W(u"Before")), 1u);
+        EXPECT_LT(std::chrono::steady_clock::now() - readStart, std::chrono::milliseconds(kLimitMs));
+    }
+    ZRPB_EXPECT_OK(Commit(W(u"After"), 0));
+    EXPECT_EQ(CountsOnDisk().size(), 2u);
+}
+
+TEST_F(BoundedWait, ALockReleasedWithinTheLimitIsTaken)
+{
+    CCatalogueWriterLock::SetWaitLimitForTesting(10000);
+    auto held = std::make_unique<HeldLockFile>(m_path);
+    ASSERT_TRUE(held->Locked());
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held.reset();
+    });
+    EXPECT_EQ(Commit(W(u"Waited"), 0), S_OK);
+    releaser.join();
+    EXPECT_EQ(CountsOnDisk().count(W(u"Waited")), 1u);
+}
+
+TEST_F(BoundedWait, AThreadOfThisProcessHoldingTheLockIsWaitedForNoLongerEither)
+{
+    std::atomic<bool> holding{false}, done{false};
+    std::thread holder([&] {
+        CXmlRegistry root = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+        holding = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Commit(W(u"Blocked"), 0), HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+    done = true;
+    holder.join();
+    ZRPB_EXPECT_OK(Commit(W(u"After"), 0));
 }
 
 } // namespace
