@@ -19,7 +19,9 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path);
 
 // Writes bytes to a new temporary file beside path and renames it over path. On failure
 // the HRESULT of the failed step (HRESULT_FROM_WIN32 of the system error); path is then
-// untouched and the temporary file removed. Called only under the catalogue's writer lock:
+// untouched and the temporary file removed. The new file keeps the old one's attributes and
+// security descriptor (on posix: mode, owner and group) as far as this writer may set them.
+// Called only under the catalogue's writer lock:
 // it first deletes the temporary files of path that stopped writers left behind.
 HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes);
 

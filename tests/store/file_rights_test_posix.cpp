@@ -72,4 +72,69 @@ TEST_F(FileRights, AFileThatCannotBeReadIsAFailureNotAnEmptyCatalogue)
               0);
 }
 
+struct Rights {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    bool operator==(const Rights &other) const
+    {
+        return mode == other.mode && owner == other.owner && group == other.group;
+    }
+};
+
+Rights RightsOf(const std::filesystem::path &path)
+{
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return {static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
+
+std::ostream &operator<<(std::ostream &stream, const Rights &rights)
+{
+    return stream << std::oct << rights.mode << std::dec << " " << rights.owner << ":" << rights.group;
+}
+
+HRESULT Commit(const kit::WString &path, const WCHAR *name)
+{
+    CXmlRegistry root = OpenRegistry(path, false, KEY_ALL_ACCESS);
+    CXmlRegistry key;
+    root.OpenKey(name, key);
+    return root.Save();
+}
+
+// A writer with a narrow umask, rewriting a file of another user and group: the new file has
+// the old one's mode, and its owner and group where this writer may give them.
+TEST_F(FileRights, ARewriteKeepsTheModeAndTheOwnerAndGroupItMayGive)
+{
+    WriteBytes(m_catalogue, "<XMLRegistry />");
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(chmod(m_catalogue.c_str(), 0640), 0);
+    if (root) {
+        ASSERT_EQ(chown(m_catalogue.c_str(), kNobody, kNobody), 0);
+    }
+    const Rights before = RightsOf(m_catalogue);
+    const mode_t umaskBefore = umask(077);
+    const HRESULT hr = Commit(m_path, OLESTR("New"));
+    umask(umaskBefore);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(RightsOf(m_catalogue), before);
+    EXPECT_NE(ReadBytes(m_catalogue).find("New"), std::string::npos);
+    if (!root) return;
+
+    // A writer that may not give the owner or the group still keeps the mode.
+    std::filesystem::permissions(m_folder, std::filesystem::perms::all);
+    ASSERT_EQ(chown(m_catalogue.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(m_catalogue.c_str(), 0666), 0);
+    // The lock file is this process's; the other user needs to open it too.
+    ASSERT_EQ(chmod((m_folder / "ZRPluginBase.cfg.lock").c_str(), 0666), 0);
+    ReleaseRegistryCache();
+    const int result = InAnotherProcessWithoutRights([&] {
+        if (FAILED(Commit(m_path, OLESTR("ByNobody")))) return 1;
+        const Rights after = RightsOf(m_catalogue);
+        return after == Rights{0666, kNobody, kNobody} ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(ReadBytes(m_catalogue).find("ByNobody"), std::string::npos);
+}
+
 } // namespace

@@ -53,6 +53,23 @@ STDAPI_(BOOL) FindClose(HANDLE hFindFile);
 STDAPI_(BOOL) WincompatMatchFileName(LPCWSTR pattern, LPCWSTR name);
 
 STDAPI_(DWORD) GetFileAttributesW(LPCWSTR lpFileName);
+// FILE_ATTRIBUTE_READONLY removes the write rights and its absence gives the owner's back; the
+// other attributes have no place on this platform and are accepted as they are.
+STDAPI_(BOOL) SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
+
+// A file's security descriptor. This platform's descriptor is its own form, self-contained
+// and opaque to callers like the Windows one: the owner and group stand for the file's user
+// and group, the DACL for its mode bits. Setting an owner or group the caller may not give
+// fails with ERROR_INVALID_OWNER or ERROR_INVALID_PRIMARY_GROUP, and sets nothing.
+typedef DWORD SECURITY_INFORMATION, *PSECURITY_INFORMATION;
+typedef PVOID PSECURITY_DESCRIPTOR;
+#define OWNER_SECURITY_INFORMATION 0x00000001L
+#define GROUP_SECURITY_INFORMATION 0x00000002L
+#define DACL_SECURITY_INFORMATION 0x00000004L
+STDAPI_(BOOL) GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformation,
+                               PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD nLength, LPDWORD lpnLengthNeeded);
+STDAPI_(BOOL) SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
+                               PSECURITY_DESCRIPTOR pSecurityDescriptor);
 STDAPI_(BOOL) CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 STDAPI_(BOOL) RemoveDirectoryW(LPCWSTR lpPathName);
 STDAPI_(BOOL) DeleteFileW(LPCWSTR lpFileName);
