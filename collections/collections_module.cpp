@@ -1,6 +1,6 @@
 #include "collections/collections_module.h"
 
-#include "collections/method_boundary.h"
+#include "kit/com_boundary.h"
 #include "collections/module_platform.h"
 #include "collections/registry_script_ids.h"
 #include "collections/string_list.h"
@@ -49,16 +49,16 @@ HRESULT RunScript(UINT id, const kit::WString &modulePath, bool registering)
     kit::WString script = platform::RegistryScriptText(id);
     kit::WString path = QuotedForScript(modulePath);
     CRegObject registrar;
-    COLLECTIONS_RETURN_IF_FAILED(Module().AddCommonRGSReplacements(registrar));
-    COLLECTIONS_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module"), path.c_str()));
-    COLLECTIONS_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module_Raw"), path.c_str()));
+    ZRPB_RETURN_IF_FAILED(Module().AddCommonRGSReplacements(registrar));
+    ZRPB_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module"), path.c_str()));
+    ZRPB_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module_Raw"), path.c_str()));
     return registering ? registrar.StringRegister(script.c_str()) : registrar.StringUnregister(script.c_str());
 }
 
 HRESULT RunClassScripts(const kit::WString &modulePath, bool registering)
 {
     for (const kit::ClassTableEntry &entry : CZRCollectionsModule::GetObjectMap())
-        COLLECTIONS_RETURN_IF_FAILED(RunScript(entry.nRegistryScriptId, modulePath, registering));
+        ZRPB_RETURN_IF_FAILED(RunScript(entry.nRegistryScriptId, modulePath, registering));
     return S_OK;
 }
 
@@ -91,22 +91,22 @@ HRESULT CZRCollectionsModule::CanUnloadNow() noexcept
 
 HRESULT CZRCollectionsModule::RegisterServer() noexcept
 {
-    return MethodBoundary([]() -> HRESULT {
+    return kit::ComBoundary([]() -> HRESULT {
         kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
         kit::WString path = ModulePath();
-        COLLECTIONS_RETURN_IF_FAILED(RunClassScripts(path, true));
-        COLLECTIONS_RETURN_IF_FAILED(platform::RegisterTypeLibrary(path));
+        ZRPB_RETURN_IF_FAILED(RunClassScripts(path, true));
+        ZRPB_RETURN_IF_FAILED(platform::RegisterTypeLibrary(path));
         return platform::RegisterProxyStub();
     });
 }
 
 HRESULT CZRCollectionsModule::UnregisterServer() noexcept
 {
-    return MethodBoundary([]() -> HRESULT {
+    return kit::ComBoundary([]() -> HRESULT {
         kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
         kit::WString path = ModulePath();
-        COLLECTIONS_RETURN_IF_FAILED(platform::UnregisterProxyStub());
-        COLLECTIONS_RETURN_IF_FAILED(platform::UnregisterTypeLibrary());
+        ZRPB_RETURN_IF_FAILED(platform::UnregisterProxyStub());
+        ZRPB_RETURN_IF_FAILED(platform::UnregisterTypeLibrary());
         return RunClassScripts(path, false);
     });
 }

@@ -1,6 +1,6 @@
 #include "collections/string_list.h"
 
-#include "collections/method_boundary.h"
+#include "kit/com_boundary.h"
 #include "collections/string_list_snapshot.h"
 
 namespace collections {
@@ -17,7 +17,7 @@ kit::InterfaceTable CZRStringList::InterfaceTable() noexcept
 
 STDMETHODIMP CZRStringList::GetCount(LONG *count)
 {
-    return MethodBoundary([&] {
+    return kit::ComBoundary([&] {
         ObjectLock lock(this);
         return CountOut(m_items.size(), count);
     });
@@ -25,7 +25,7 @@ STDMETHODIMP CZRStringList::GetCount(LONG *count)
 
 STDMETHODIMP CZRStringList::GetItem(LONG index, BSTR *item)
 {
-    return MethodBoundary([&] {
+    return kit::ComBoundary([&] {
         ObjectLock lock(this);
         return ItemOut(m_items, index, item);
     });
@@ -33,7 +33,7 @@ STDMETHODIMP CZRStringList::GetItem(LONG index, BSTR *item)
 
 STDMETHODIMP CZRStringList::Add(BSTR text)
 {
-    return MethodBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         kit::WString added = TextOf(text);
         ObjectLock lock(this);
         if (m_items.size() >= kMaxCount) return E_OUTOFMEMORY;
@@ -44,7 +44,7 @@ STDMETHODIMP CZRStringList::Add(BSTR text)
 
 STDMETHODIMP CZRStringList::Insert(LONG index, BSTR text)
 {
-    return MethodBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         kit::WString inserted = TextOf(text);
         ObjectLock lock(this);
         // Inserting at the count appends.
@@ -57,7 +57,7 @@ STDMETHODIMP CZRStringList::Insert(LONG index, BSTR text)
 
 STDMETHODIMP CZRStringList::Remove(LONG index)
 {
-    return MethodBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         ObjectLock lock(this);
         if (!IsIndexIn(index, m_items.size())) return E_INVALIDARG;
         m_items.erase(m_items.begin() + index);
@@ -67,7 +67,7 @@ STDMETHODIMP CZRStringList::Remove(LONG index)
 
 STDMETHODIMP CZRStringList::GetList(IZRStringList **list)
 {
-    return MethodBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         if (!list) return E_POINTER;
         ObjectLock lock(this);
         return CZRStringListSnapshot::Create(m_items, list);

@@ -1,6 +1,6 @@
 #include "collections/string_list_snapshot.h"
 
-#include "collections/method_boundary.h"
+#include "kit/com_boundary.h"
 #include "kit/com_ptr.h"
 
 namespace collections {
@@ -17,7 +17,7 @@ HRESULT CZRStringListSnapshot::Create(const TextItems &items, IZRStringList **li
 {
     *list = nullptr;
     CComObject<CZRStringListSnapshot> *created = nullptr;
-    COLLECTIONS_RETURN_IF_FAILED(CComObject<CZRStringListSnapshot>::CreateInstance(&created));
+    ZRPB_RETURN_IF_FAILED(CComObject<CZRStringListSnapshot>::CreateInstance(&created));
     // Held from here on, so a failed copy destroys the half-filled snapshot.
     kit::ComPtr<CComObject<CZRStringListSnapshot>> holder(created);
     created->m_items = items;
@@ -27,12 +27,12 @@ HRESULT CZRStringListSnapshot::Create(const TextItems &items, IZRStringList **li
 
 STDMETHODIMP CZRStringListSnapshot::GetCount(LONG *count)
 {
-    return MethodBoundary([&] { return CountOut(m_items.size(), count); });
+    return kit::ComBoundary([&] { return CountOut(m_items.size(), count); });
 }
 
 STDMETHODIMP CZRStringListSnapshot::GetItem(LONG index, BSTR *item)
 {
-    return MethodBoundary([&] { return ItemOut(m_items, index, item); });
+    return kit::ComBoundary([&] { return ItemOut(m_items, index, item); });
 }
 
 } // namespace collections

@@ -1,7 +1,7 @@
 #include "collections/string_map.h"
 
 #include "collections/bstr_text.h"
-#include "collections/method_boundary.h"
+#include "kit/com_boundary.h"
 #include "collections/text_items.h"
 
 namespace collections {
@@ -17,7 +17,7 @@ kit::InterfaceTable CZRStringMap::InterfaceTable() noexcept
 
 STDMETHODIMP CZRStringMap::GetCount(LONG *count)
 {
-    return MethodBoundary([&] {
+    return kit::ComBoundary([&] {
         ObjectLock lock(this);
         return CountOut(m_pairs.Count(), count);
     });
@@ -25,7 +25,7 @@ STDMETHODIMP CZRStringMap::GetCount(LONG *count)
 
 STDMETHODIMP CZRStringMap::GetKey(LONG index, BSTR *key)
 {
-    return MethodBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         if (!key) return E_POINTER;
         *key = nullptr;
         ObjectLock lock(this);
@@ -37,7 +37,7 @@ STDMETHODIMP CZRStringMap::GetKey(LONG index, BSTR *key)
 
 STDMETHODIMP CZRStringMap::GetValue(BSTR key, BSTR *value)
 {
-    return MethodBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         if (!value) return E_POINTER;
         *value = nullptr;
         kit::WString wanted = TextOf(key);
@@ -51,7 +51,7 @@ STDMETHODIMP CZRStringMap::GetValue(BSTR key, BSTR *value)
 
 STDMETHODIMP CZRStringMap::Add(BSTR key, BSTR value)
 {
-    return MethodBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         kit::WString newKey = TextOf(key);
         kit::WString newValue = TextOf(value);
         ObjectLock lock(this);

@@ -24,12 +24,15 @@ std::string AsciiText(const kit::WString &text)
 
 } // namespace
 
-CComException::CComException(HRESULT code, IErrorInfo *errorInfo) noexcept : m_code(code), m_errorInfo(errorInfo) {}
+CComException::CComException(HRESULT code, IErrorInfo *errorInfo) noexcept
+    : CAtlException(code), m_errorInfo(errorInfo)
+{
+}
 
 void CComException::FillTexts() const
 {
     if (m_textsFilled) return;
-    kit::WString message = FormatErrorMessage(m_code);
+    kit::WString message = FormatErrorMessage(Code());
     std::string narrow = ToThreadAnsi(message);
     m_message = std::move(message);
     m_narrowMessage = std::move(narrow);
@@ -53,7 +56,7 @@ const char *CComException::what() const noexcept
         FillTexts();
     } catch (...) {
         try {
-            m_narrowMessage = AsciiText(UnknownErrorMessage(m_code));
+            m_narrowMessage = AsciiText(UnknownErrorMessage(Code()));
         } catch (...) {
             return "CComException";
         }

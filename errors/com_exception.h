@@ -1,14 +1,16 @@
 // CComException: the module's exception carrying an HRESULT, with the texts of the failure
 // filled lazily (the module's own handlers read only the code, so they never pay for the
-// system message table).
+// system message table). It is also a CAtlException, so the kit's boundary, which knows only
+// the kit's exception, returns its code.
 #pragma once
 
+#include "kit/atl_exception.h"
 #include "kit/com_ptr.h"
 
 #include <exception>
 #include <string>
 
-class CComException : public std::exception {
+class CComException : public std::exception, public CAtlException {
 public:
     // Takes its own reference on a non-null error object.
     explicit CComException(HRESULT code, IErrorInfo *errorInfo = nullptr) noexcept;
@@ -21,7 +23,7 @@ public:
     // Raises CAtlException when the narrow conversion fails; a later call tries again.
     void FillTexts() const;
 
-    HRESULT Code() const noexcept { return m_code; }
+    HRESULT Code() const noexcept { return code(); }
     IErrorInfo *ErrorInfo() const noexcept { return m_errorInfo.Get(); }
     bool TextsFilled() const noexcept { return m_textsFilled; }
 
@@ -34,7 +36,6 @@ public:
     GUID ErrorGuid() const;
 
 private:
-    HRESULT m_code;
     kit::ComPtr<IErrorInfo> m_errorInfo;
     mutable kit::WString m_message;
     mutable std::string m_narrowMessage;

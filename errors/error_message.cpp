@@ -1,15 +1,15 @@
 #include "errors/error_message.h"
 
-#include "kit/atl_exception.h"
+#include "errors/error_codes.h"
 #include "kit/handles.h"
 
 #include <cstdio>
-#include <new>
-#include <vector>
 
 namespace {
 
 constexpr DWORD kSystemMessageFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
+// Readers of a report want the text whatever placeholders it has, so theirs are left alone.
+constexpr DWORD kReportMessageFlags = kSystemMessageFlags | FORMAT_MESSAGE_IGNORE_INSERTS;
 constexpr DWORD kSystemDefaultLanguage = 0x0400; // LANG_NEUTRAL, SUBLANG_DEFAULT
 
 size_t TextLength(const WCHAR *text)
@@ -18,6 +18,23 @@ size_t TextLength(const WCHAR *text)
     while (text[length]) ++length;
     return length;
 }
+
+// Texts for codes that callers meet often and some systems have no text for (Wine lacks a few
+// of the COM ones).
+struct KnownText {
+    HRESULT code;
+    const WCHAR *text;
+};
+const KnownText kKnownTexts[] = {
+    {REGDB_E_CLASSNOTREG, OLESTR("Class not registered")},
+    {CO_E_DLLNOTFOUND, OLESTR("DLL for class not found")},
+    {CO_E_CLASSSTRING, OLESTR("Invalid class string")},
+    {CO_E_NOTINITIALIZED, OLESTR("CoInitialize has not been called.")},
+    {TYPE_E_CANTLOADLIBRARY, OLESTR("Error loading type library/DLL.")},
+    {TYPE_E_LIBNOTREGISTERED, OLESTR("Library not registered.")},
+};
+
+bool IsTrailingBlank(WCHAR c) noexcept { return c == u'\r' || c == u'\n' || c == u' '; }
 
 } // namespace
 
@@ -47,25 +64,25 @@ kit::WString FormatErrorMessage(HRESULT code)
     return MessageFromSystemText(code, systemText.Get());
 }
 
-std::string ToThreadAnsi(const kit::WString &message)
+kit::WString ReportMessageText(HRESULT code)
 {
-    try {
-        // Terminator included, so the system writes it and counts it.
-        int units = static_cast<int>(message.size() + 1);
-        std::vector<char> buffer(static_cast<size_t>(units) * 4);
-        int written = WideCharToMultiByte(CP_THREAD_ACP, 0, message.c_str(), units, buffer.data(),
-                                          static_cast<int>(buffer.size()), nullptr, nullptr);
-        if (written == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-            int needed = WideCharToMultiByte(CP_THREAD_ACP, 0, message.c_str(), units, nullptr, 0, nullptr, nullptr);
-            if (needed > 0) {
-                buffer.assign(static_cast<size_t>(needed), '\0');
-                written = WideCharToMultiByte(CP_THREAD_ACP, 0, message.c_str(), units, buffer.data(), needed,
-                                              nullptr, nullptr);
-            }
-        }
-        if (written <= 0) AtlThrowLastWin32();
-        return std::string(buffer.data(), static_cast<size_t>(written - 1));
-    } catch (const std::bad_alloc &) {
-        AtlThrow(E_OUTOFMEMORY);
-    }
+    kit::LocalMemory<WCHAR> systemText;
+    const DWORD length = FormatMessageW(kReportMessageFlags, nullptr, static_cast<DWORD>(code), kSystemDefaultLanguage,
+                                        reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
+    kit::WString text;
+    if (length != 0 && systemText.Get()) text.assign(systemText.Get(), length);
+    // System texts end with a line break (and sometimes blanks), which would split a report.
+    while (!text.empty() && IsTrailingBlank(text.back())) text.pop_back();
+    if (!text.empty()) return text;
+    for (const KnownText &known : kKnownTexts)
+        if (known.code == code) return known.text;
+    return text;
+}
+
+kit::WString HresultMessage(HRESULT code)
+{
+    for (size_t i = 0; i < g_errorDescriptionCount; ++i)
+        if (g_errorDescriptionTable[i].code == code) return g_errorDescriptionTable[i].text;
+    kit::WString text = ReportMessageText(code);
+    return text.empty() ? UnknownErrorMessage(code) : text;
 }

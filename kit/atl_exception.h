@@ -24,21 +24,3 @@ inline HRESULT AtlHresultFromLastError() noexcept
 }
 
 [[noreturn]] inline void AtlThrowLastWin32() { AtlThrow(AtlHresultFromLastError()); }
-
-#include <new>
-
-// Call only inside a catch block: the HRESULT of the exception being handled. Kit code uses it
-// where a class's constructor or hook may raise; the interface boundary of the subsystems has
-// its own, which knows their exception types too.
-inline HRESULT AtlHresultFromCaughtException() noexcept
-{
-    try {
-        throw;
-    } catch (const CAtlException &e) {
-        return FAILED(e.code()) ? e.code() : E_UNEXPECTED;
-    } catch (const std::bad_alloc &) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}

@@ -1,9 +1,8 @@
 #include "kit/module_registration.h"
 
+#include "kit/com_boundary.h"
 #include "kit/registrar.h"
 #include "kit/script_resource.h"
-
-#include <new>
 
 namespace kit {
 
@@ -20,28 +19,23 @@ WString DoubleSingleQuotes(const WString &text)
 
 HRESULT RunModuleScript(CAtlModule &module, HINSTANCE instance, UINT scriptId, bool registering) noexcept
 {
-    try {
+    return kit::ComBoundary([&]() -> HRESULT {
         WCHAR path[MAX_PATH] = {};
         DWORD length = GetModuleFileNameW(instance, path, MAX_PATH);
         if (length == 0) return AtlHresultFromLastError();
         if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
 
         CRegObject registrar;
-        HRESULT hr = module.AddCommonRGSReplacements(registrar);
-        if (FAILED(hr)) return hr;
+        ZRPB_RETURN_IF_FAILED(module.AddCommonRGSReplacements(registrar));
         // A DLL's path goes in unquoted; the doubling only protects the script's own quotes.
         const WString quoted = DoubleSingleQuotes(WString(path, length));
-        if (FAILED(hr = registrar.AddReplacement(OLESTR("Module"), quoted.c_str()))) return hr;
-        if (FAILED(hr = registrar.AddReplacement(OLESTR("Module_Raw"), quoted.c_str()))) return hr;
+        ZRPB_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module"), quoted.c_str()));
+        ZRPB_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module_Raw"), quoted.c_str()));
 
         std::string_view script;
-        if (FAILED(hr = LoadRegistryScript(instance, scriptId, script))) return hr;
+        ZRPB_RETURN_IF_FAILED(LoadRegistryScript(instance, scriptId, script));
         return registering ? registrar.StringRegister(script) : registrar.StringUnregister(script);
-    } catch (const std::bad_alloc &) {
-        return E_OUTOFMEMORY;
-    } catch (const CAtlException &e) {
-        return e.code();
-    }
+    });
 }
 
 } // namespace kit

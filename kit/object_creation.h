@@ -2,7 +2,7 @@
 // fail, and destroy the half-made object when one does.
 #pragma once
 
-#include "kit/atl_exception.h"
+#include "kit/com_boundary.h"
 
 #include <new>
 
@@ -18,7 +18,7 @@ HRESULT CreateObject(void *context, Object **created) noexcept
     try {
         object = new (std::nothrow) Object();
     } catch (...) {
-        return AtlHresultFromCaughtException();
+        return kit::HresultFromCaughtException();
     }
     if (!object) return E_OUTOFMEMORY;
 
@@ -31,7 +31,7 @@ HRESULT CreateObject(void *context, Object **created) noexcept
         hr = object->InitialConstruct();
         if (SUCCEEDED(hr)) hr = object->FinalConstruct();
     } catch (...) {
-        hr = AtlHresultFromCaughtException();
+        hr = kit::HresultFromCaughtException();
     }
     object->InternalRelease();
     if (FAILED(hr)) {

@@ -1,6 +1,6 @@
 #include "registration/collected_commit.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "registration/plugin_key.h"
 #include "store/collected_changes.h"
 

@@ -1,6 +1,6 @@
 #include "registration/plugin_objects.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "registration/plugin_key.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // read-only flag plays no part.
 #include "registration/plugin_registration.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "kit/task_memory.h"
 #include "registration/collection_builders.h"
 #include "registration/plugin_layout.h"
@@ -17,7 +17,7 @@ HRESULT Read(Object *object, Out *out, Body &&body) noexcept
 {
     if (!out) return E_POINTER;
     *out = Out{};
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         typename Object::ObjectLock lock(object);
         return body();
     });
@@ -113,7 +113,7 @@ STDMETHODIMP CZRPBPluginRegistration::GetSortOrder(LONG *order)
 {
     if (!order) return E_POINTER;
     *order = UnsortedOrder;
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         ObjectLock lock(this);
         if (const kit::WString *text = m_properties.Find(layout::SortOrder)) *order = SortOrderFromText(text->c_str());
         return S_OK;

@@ -1,7 +1,7 @@
 // The writing face of the description object and its commit.
 #include "registration/plugin_registration.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "kit/task_memory.h"
 #include "registration/collected_commit.h"
 #include "registration/plugin_key.h"
@@ -13,7 +13,7 @@
 template <class Body>
 HRESULT CZRPBPluginRegistration::Write(Body &&body) noexcept
 {
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         ObjectLock lock(this);
         if (m_readOnly) return E_UNEXPECTED;
         return body();

@@ -1,6 +1,6 @@
 #include "registration/registration_service.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "kit/bstr.h"
 #include "registration/installation_runner.h"
 #include "registration/plugin_info_enumerator.h"
@@ -71,7 +71,7 @@ STDMETHODIMP CZRPBRegistration::CreatePluginRegistration(REFCLSID plugin, REFGUI
 {
     ObjectLock lock(this);
     ZRPB_RETURN_IF_FAILED(NullOut(registration));
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         kit::ComPtr<CZRPBPluginObject> object;
         ZRPB_RETURN_IF_FAILED(OpenPluginObject(plugin, category, false, object));
         return object->QueryInterface(IID_IZRPBPluginRegistration, reinterpret_cast<void **>(registration));
@@ -90,7 +90,7 @@ STDMETHODIMP CZRPBRegistration::CreatePluginRegistrationStr(BSTR plugin, BSTR ca
 STDMETHODIMP CZRPBRegistration::RemovePluginRegistration(REFCLSID plugin, REFGUID category)
 {
     ObjectLock lock(this);
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         if (IsCollected(plugin, category)) return CollectPluginRemoval(plugin, category);
         WCHAR pluginText[GuidTextBuffer];
         if (StringFromGUID2(plugin, pluginText, GuidTextBuffer) == 0) return E_FAIL;
@@ -134,7 +134,7 @@ STDMETHODIMP CZRPBRegistration::EnumeratePlugins(REFGUID category, IZRPBPluginIn
 {
     ObjectLock lock(this);
     ZRPB_RETURN_IF_FAILED(NullOut(enumerator));
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         WCHAR text[GuidTextBuffer];
         if (StringFromGUID2(category, text, GuidTextBuffer) == 0) return E_FAIL;
         // A real BSTR, so that the text form may treat its argument as the BSTR it is declared.
@@ -148,7 +148,7 @@ STDMETHODIMP CZRPBRegistration::EnumeratePluginsStr(BSTR category, IZRPBPluginIn
     ObjectLock lock(this);
     GUID categoryId;
     ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{category, &categoryId}}, enumerator));
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         CComObject<CZRPBPluginInfoEnumerator> *created = nullptr;
         ZRPB_RETURN_IF_FAILED(CComObject<CZRPBPluginInfoEnumerator>::CreateInstance(&created));
         const kit::ComPtr<CComObject<CZRPBPluginInfoEnumerator>> list(created);
@@ -181,5 +181,5 @@ STDMETHODIMP CZRPBRegistration::InstallPluginsEx(BSTR folder, BSTR extension, VA
     ObjectLock lock(this);
     const PluginInstallationRunner runner = GetPluginInstallationRunner();
     if (!runner) return E_NOTIMPL;
-    return ComBoundary([&]() -> HRESULT { return runner(folder, extension, recurse, traceFlags); });
+    return kit::ComBoundary([&]() -> HRESULT { return runner(folder, extension, recurse, traceFlags); });
 }

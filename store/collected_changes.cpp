@@ -1,6 +1,6 @@
 #include "store/collected_changes.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "kit/text_conversion.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
@@ -104,7 +104,7 @@ std::vector<Change> PendingChanges(Collection &collection)
 // from the pending list only once they are in the file.
 HRESULT WriteChanges(const kit::WString &path, const std::vector<Change> &changes) noexcept
 {
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         CXmlRegistry root = OpenRegistry(path, true, KEY_ALL_ACCESS);
         for (const Change &change : changes) Apply(root.Element(), change);
         root.GetDocument()->MarkModified();

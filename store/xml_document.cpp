@@ -1,6 +1,6 @@
 #include "store/xml_document.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "store/registry_store.h"
 #include "store/xml_parser.h"
 #include "store/xml_printer.h"
@@ -75,7 +75,7 @@ HRESULT CXmlRegistry::CXmlDocument::Save() noexcept
 
 HRESULT CXmlRegistry::CXmlDocument::Write()
 {
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         if (!m_writerLock) {
             auto lock = std::make_unique<CCatalogueWriterLock>(m_path);
             ZRPB_RETURN_IF_FAILED(lock->Status());

@@ -1,6 +1,6 @@
 #include "examples/plugins/plugin_description.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
 #include "kit/handles.h"
@@ -49,7 +49,7 @@ HRESULT WriteDescription(IZRPBPluginRegistration *registration, const PluginDesc
 
 HRESULT RegisterPlugin(const PluginDescription &description) noexcept
 {
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
         ComPtr<IZRPBRegistration> service;
         ZRPB_RETURN_IF_FAILED(CreateService(service));
@@ -62,7 +62,7 @@ HRESULT RegisterPlugin(const PluginDescription &description) noexcept
 
 HRESULT UnregisterPlugin(REFCLSID plugin, REFGUID category) noexcept
 {
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
         ComPtr<IZRPBRegistration> service;
         ZRPB_RETURN_IF_FAILED(CreateService(service));

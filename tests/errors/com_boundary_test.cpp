@@ -1,4 +1,5 @@
-#include "errors/com_boundary.h"
+#include "errors/com_exception.h"
+#include "kit/com_boundary.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ const RaisedCase kRaised[] = {
 TEST(ComBoundary, TurnsEveryExceptionIntoItsFailure)
 {
     for (const RaisedCase &c : kRaised) {
-        HRESULT hr = ComBoundary([&]() -> HRESULT {
+        HRESULT hr = kit::ComBoundary([&]() -> HRESULT {
             c.raise();
             return S_OK;
         });
@@ -40,7 +41,7 @@ TEST(ComBoundary, TurnsEveryExceptionIntoItsFailure)
 
 TEST(ComBoundary, PassesTheBodysResultThrough)
 {
-    for (HRESULT result : {S_OK, S_FALSE, E_INVALIDARG}) EXPECT_EQ(ComBoundary([=] { return result; }), result);
+    for (HRESULT result : {S_OK, S_FALSE, E_INVALIDARG}) EXPECT_EQ(kit::ComBoundary([=] { return result; }), result);
 }
 
 TEST(ComBoundary, ScopeBoundHoldersAreReleasedOnTheFailurePath)
@@ -50,7 +51,7 @@ TEST(ComBoundary, ScopeBoundHoldersAreReleasedOnTheFailurePath)
         bool &flag;
         ~Holder() { flag = true; }
     };
-    HRESULT hr = ComBoundary([&]() -> HRESULT {
+    HRESULT hr = kit::ComBoundary([&]() -> HRESULT {
         Holder holder{released};
         ThrowIfFailed(E_ACCESSDENIED);
         return S_OK;

@@ -3,7 +3,7 @@
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/hresult_text.h"
 
-#include "kit/atl_exception.h"
+#include "kit/com_boundary.h"
 
 #include <new>
 
@@ -92,11 +92,11 @@ int RunTool(const std::vector<std::string> &args)
     } catch (const CommandError &error) {
         WriteError((NamesTheTool(error.Message()) ? "" : "zrpb: ") + error.Message() + "\n");
         return error.Status();
-    } catch (const CAtlException &error) {
-        WriteError("zrpb: text conversion failed: " + HresultText(error.code()) + "\n");
-        return ExitRefused;
-    } catch (const std::bad_alloc &) {
-        WriteError("zrpb: out of memory\n");
+    } catch (...) {
+        // Only the kit's text conversions and allocations raise anything else.
+        const HRESULT hr = kit::HresultFromCaughtException();
+        WriteError(hr == E_OUTOFMEMORY ? std::string("zrpb: out of memory\n")
+                                       : "zrpb: text conversion failed: " + HresultText(hr) + "\n");
         return ExitRefused;
     }
 }

@@ -60,6 +60,9 @@ typedef VARIANTARG *LPVARIANTARG;
 #define V_BOOL(v) ((v)->boolVal)
 #define V_UNKNOWN(v) ((v)->punkVal)
 #define V_DISPATCH(v) ((v)->pdispVal)
+#define V_I2(v) ((v)->iVal)
+#define V_R8(v) ((v)->dblVal)
+#define V_VARIANTREF(v) ((v)->pvarVal)
 
 typedef struct tagDISPPARAMS {
     VARIANTARG *rgvarg;
@@ -81,6 +84,8 @@ typedef struct tagEXCEPINFO {
 } EXCEPINFO, *LPEXCEPINFO;
 
 #define DISPID_UNKNOWN (-1)
+#define DISPID_VALUE 0
+#define DISPID_NEWENUM (-4)
 #define DISPATCH_METHOD 0x1
 #define DISPATCH_PROPERTYGET 0x2
 #define DISPATCH_PROPERTYPUT 0x4
@@ -192,3 +197,34 @@ struct IErrorInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR *pBstrHelpFile) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD *pdwHelpContext) = 0;
 };
+
+EXTERN_C WINCOMPAT_API const IID IID_ICreateErrorInfo;
+EXTERN_C WINCOMPAT_API const IID IID_ISupportErrorInfo;
+EXTERN_C WINCOMPAT_API const IID IID_IEnumVARIANT;
+
+// The writing face of an error object, as CreateErrorInfo hands it out.
+struct ICreateErrorInfo : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetGUID(REFGUID rguid) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetSource(LPOLESTR szSource) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDescription(LPOLESTR szDescription) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetHelpFile(LPOLESTR szHelpFile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetHelpContext(DWORD dwHelpContext) = 0;
+};
+
+// S_OK from an object whose methods at riid leave an error object when they fail.
+struct ISupportErrorInfo : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) = 0;
+};
+
+struct IEnumVARIANT : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Next(ULONG celt, VARIANT *rgVar, ULONG *pCeltFetched) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Skip(ULONG celt) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT **ppEnum) = 0;
+};
+
+// One error object per thread: SetErrorInfo replaces it (null clears it), GetErrorInfo hands it
+// to the caller and clears it (S_FALSE and null when there is none). dwReserved must be 0.
+STDAPI CreateErrorInfo(ICreateErrorInfo **pperrinfo);
+STDAPI SetErrorInfo(ULONG dwReserved, IErrorInfo *perrinfo);
+STDAPI GetErrorInfo(ULONG dwReserved, IErrorInfo **pperrinfo);

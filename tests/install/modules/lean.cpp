@@ -3,7 +3,7 @@
 #include "tests/install/modules/install_record.h"
 #include "tests/install/modules/lean_plugin.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
 #include "kit/text_conversion.h"
@@ -117,5 +117,5 @@ HRESULT Uninstall()
 
 STDAPI DllInstall(BOOL bInstall, LPCWSTR)
 {
-    return ComBoundary(bInstall ? Install : Uninstall);
+    return kit::ComBoundary(bInstall ? Install : Uninstall);
 }

@@ -5,7 +5,7 @@
 #include "tests/install/modules/install_record.h"
 #include "tests/install/modules/peer_category.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
 #include "kit/text_conversion.h"
@@ -67,7 +67,7 @@ HRESULT Install()
 
 STDAPI DllInstall(BOOL bInstall, LPCWSTR)
 {
-    const HRESULT hr = bInstall ? ComBoundary(Install) : S_OK;
+    const HRESULT hr = bInstall ? kit::ComBoundary(Install) : S_OK;
     if (FAILED(hr)) {
         char text[16];
         std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));

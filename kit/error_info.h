@@ -1,0 +1,37 @@
+// Error objects: what a failing interface method leaves for its caller besides the HRESULT.
+// A late-bound caller sees the description through DISP_E_EXCEPTION's EXCEPINFO; an
+// early-bound one calls GetErrorInfo. Objects that leave them answer ISupportErrorInfo for the
+// interfaces concerned (SupportErrorInfoImpl).
+#pragma once
+
+#include "kit/platform.h"
+
+#include <initializer_list>
+
+namespace kit {
+
+// Who failed: the component's name (the error object's source), the interface of the method,
+// and the method's name, which starts the description.
+struct ErrorOrigin {
+    const OLECHAR *source;
+    const IID &iid;
+    const char *method;
+};
+
+// "<method>: <message text of hr>", the text from the module's own codes or the system's.
+WString ErrorDescription(const char *method, HRESULT hr);
+
+// Sets the calling thread's error object for a failure of origin. Never fails: when the object
+// cannot be made, the thread is left without one.
+void SetErrorObject(const ErrorOrigin &origin, HRESULT hr) noexcept;
+
+// ISupportErrorInfo::InterfaceSupportsErrorInfo for an object whose methods at these
+// interfaces leave error objects.
+inline HRESULT SupportsErrorInfo(REFIID iid, std::initializer_list<const IID *> interfaces) noexcept
+{
+    for (const IID *supported : interfaces)
+        if (InlineIsEqualGUID(iid, *supported)) return S_OK;
+    return S_FALSE;
+}
+
+} // namespace kit
