@@ -4,7 +4,8 @@
 // Usage: install_host FOLDER EXTENSION RECURSE TRACEFLAGS [CATALOGUE], where "null" stands
 // for a null text and "empty" for an empty one. With CATALOGUE, that file is the catalogue and
 // the service's class object is registered in the process, so that modules that describe
-// themselves reach it.
+// themselves reach it, and the result line also tells how long the installation took and
+// how many times it wrote the catalogue (for scripts/bench.sh).
 #include "install/plugin_installation.h"
 #include "kit/bstr.h"
 #include "kit/class_factory.h"
@@ -14,8 +15,10 @@
 #include "kit/text_conversion.h"
 #include "registration/installation_runner.h"
 #include "registration/registration_service.h"
+#include "store/catalogue_file.h"
 #include "store/registry_location.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,14 +73,23 @@ int main(int argc, char **argv)
     const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
     SetPluginInstallationRunner(install::RunPluginInstallation);
     HRESULT hr = E_UNEXPECTED;
+    double seconds = 0;
+    unsigned long writes = 0;
     try {
         if (argc == 6) SetRegistryPathForTesting(kit::FromUtf8(argv[5]));
         hr = argc == 6 ? RegisterService() : S_OK;
+        const auto started = std::chrono::steady_clock::now();
+        const unsigned long writesBefore = CatalogueReplacementsForTesting();
         if (SUCCEEDED(hr)) hr = Install(argv);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        writes = CatalogueReplacementsForTesting() - writesBefore;
     } catch (...) {
         // Only a failed copy of an argument can get here.
         hr = E_OUTOFMEMORY;
     }
-    std::fprintf(stderr, "0x%08X\n", static_cast<unsigned>(hr));
+    if (argc == 6)
+        std::fprintf(stderr, "0x%08X seconds=%.3f writes=%lu\n", static_cast<unsigned>(hr), seconds, writes);
+    else
+        std::fprintf(stderr, "0x%08X\n", static_cast<unsigned>(hr));
     return 0;
 }
