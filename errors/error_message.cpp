@@ -10,7 +10,7 @@ namespace {
 constexpr DWORD kSystemMessageFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
 // Readers of a report want the text whatever placeholders it has, so theirs are left alone.
 constexpr DWORD kReportMessageFlags = kSystemMessageFlags | FORMAT_MESSAGE_IGNORE_INSERTS;
-constexpr DWORD kSystemDefaultLanguage = 0x0400; // LANG_NEUTRAL, SUBLANG_DEFAULT
+constexpr DWORD kSystemDefaultLanguage = MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT);
 
 size_t TextLength(const WCHAR *text)
 {

@@ -46,13 +46,12 @@ public:
 
     HRESULT DllCanUnloadNow() noexcept { return this->GetLockCount() == 0 ? S_OK : S_FALSE; }
 
-    // The DLL entry point's answer: at process attach (reason 1, DLL_PROCESS_ATTACH) FALSE
+    // The DLL entry point's answer: at process attach FALSE
     // when a kit part of the module failed to initialise, so that the load fails; otherwise
     // TRUE. The module instance is recorded at attach.
     BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) noexcept
     {
-        constexpr DWORD processAttach = 1;
-        if (reason != processAttach) return TRUE;
+        if (reason != DLL_PROCESS_ATTACH) return TRUE;
         if (CAtlBaseModule::m_bInitFailed) return FALSE;
         AtlBaseModule().SetModuleInstance(instance);
         return TRUE;

@@ -13,7 +13,7 @@ HINSTANCE OwnInstance() noexcept
 }
 
 struct ModuleAttach {
-    ModuleAttach() noexcept { theModule.DllMain(OwnInstance(), 1, nullptr); }
+    ModuleAttach() noexcept { theModule.DllMain(OwnInstance(), DLL_PROCESS_ATTACH, nullptr); }
 };
 
 ModuleAttach g_attach;

@@ -135,4 +135,4 @@ private:
     BSTR m_bstr = nullptr;
 };
 
-using CUtf8StringManager = CStringManager<65001>;
+using CUtf8StringManager = CStringManager<CP_UTF8>;

@@ -5,6 +5,7 @@
 
 #include "kit/scoped_handle.h"
 
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -25,8 +26,8 @@ using RegistryKey = kit::ScopedHandle<RegistryKeyTraits>;
 // The server path registered for the class; REGDB_E_CLASSNOTREG when there is none.
 HRESULT ServerPath(REFCLSID clsid, std::u16string &path)
 {
-    OLECHAR text[40];
-    StringFromGUID2(clsid, text, 40);
+    OLECHAR text[40]; // a braced GUID is 38 units and a NUL
+    StringFromGUID2(clsid, text, static_cast<int>(std::size(text)));
     std::u16string subkey = u"CLSID\\" + std::u16string(text) + u"\\InprocServer32";
     RegistryKey key;
     LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, &key);

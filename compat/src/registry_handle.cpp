@@ -28,13 +28,12 @@ struct GenericRight {
     REGSAM specific;
 };
 
-constexpr REGSAM kMaximumAllowed = 0x02000000;
 const GenericRight kGenericRights[] = {
-    {0x80000000u, KEY_READ},       // GENERIC_READ
-    {0x40000000u, KEY_WRITE},      // GENERIC_WRITE
-    {0x20000000u, KEY_EXECUTE},    // GENERIC_EXECUTE
-    {0x10000000u, KEY_ALL_ACCESS}, // GENERIC_ALL
-    {kMaximumAllowed, KEY_ALL_ACCESS},
+    {GENERIC_READ, KEY_READ},
+    {GENERIC_WRITE, KEY_WRITE},
+    {GENERIC_EXECUTE, KEY_EXECUTE},
+    {GENERIC_ALL, KEY_ALL_ACCESS},
+    {MAXIMUM_ALLOWED, KEY_ALL_ACCESS},
 };
 
 class HandleTable {

@@ -221,13 +221,12 @@ TEST_F(LocalModule, RegisterServerRunsTheClassScriptsInOrderAndUndoesThemInRever
 TEST_F(LocalModule, TheEntryPointRefusesToLoadAfterAFailedInitialisation)
 {
     CLocalModule module;
-    constexpr DWORD processAttach = 1, threadAttach = 2;
     auto instance = reinterpret_cast<HINSTANCE>(&module);
-    EXPECT_TRUE(module.DllMain(instance, processAttach, nullptr));
+    EXPECT_TRUE(module.DllMain(instance, DLL_PROCESS_ATTACH, nullptr));
     EXPECT_EQ(instance, AtlBaseModule().GetModuleInstance());
     CAtlBaseModule::m_bInitFailed = true;
-    EXPECT_FALSE(module.DllMain(instance, processAttach, nullptr));
-    EXPECT_TRUE(module.DllMain(instance, threadAttach, nullptr)) << "only the attach is refused";
+    EXPECT_FALSE(module.DllMain(instance, DLL_PROCESS_ATTACH, nullptr));
+    EXPECT_TRUE(module.DllMain(instance, DLL_THREAD_ATTACH, nullptr)) << "only the attach is refused";
     CAtlBaseModule::m_bInitFailed = false;
     AtlBaseModule().SetModuleInstance(nullptr);
 }

@@ -17,7 +17,8 @@ namespace zrpb {
 namespace {
 
 // The error mode of the module's bulk installation: no message boxes while modules load.
-constexpr UINT InstallationErrorMode = 0x8007;
+constexpr UINT InstallationErrorMode =
+    SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOALIGNMENTFAULTEXCEPT | SEM_NOOPENFILEERRORBOX;
 
 // Set while DllInstall runs: a module that calls exit() then is reported as such, rather
 // than passing for one whose installation returned.

@@ -9,6 +9,14 @@ STDAPI_(HMODULE) LoadLibraryA(LPCSTR lpLibFileName);
 STDAPI_(FARPROC) GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 STDAPI_(BOOL) FreeLibrary(HMODULE hLibModule);
 
+// The reasons a module's entry point is called with. A posix module has no entry point of its
+// own; a module that keeps one for both builds calls it with DLL_PROCESS_ATTACH from a static
+// constructor.
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
 #define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
