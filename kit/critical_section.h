@@ -1,5 +1,17 @@
-// kit::CriticalSection (re-entrant, created with spin count 0) and kit::ScopedLock, the
-// scope-bound holder through which every lock of the project is taken.
+// kit::CriticalSection (re-entrant, created with spin count 0) and kit::ScopedLock, its
+// scope-bound holder.
+//
+// The project has two kinds of lock, and each is taken only through a scope-bound holder:
+// - this one, the platform's critical section, for the locks that the COM objects and the
+//   module are built around: each object's own lock, the module's lock for static data and
+//   type information, the base module's lock, the store's process-wide lock. Those callers may
+//   re-enter (an object method calling another under its lock), and the lock's creation can
+//   fail, which the module reports as a failed initialisation; CriticalSection gives both.
+// - std::mutex (with std::lock_guard or std::unique_lock) for the small internal locks of
+//   store/ and install/ that are never re-entered and need no creation step: the writer lock's
+//   owner table (which waits on a std::condition_variable, and that pairs with std::mutex), the
+//   collected changes of a bulk installation, the count of running installations, the test
+//   override of the catalogue path.
 #pragma once
 
 #include "kit/atl_exception.h"
