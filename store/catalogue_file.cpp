@@ -1,5 +1,6 @@
 #include "store/catalogue_file.h"
 
+#include "kit/handles.h"
 #include "store/file_handle.h"
 
 #include <algorithm>
@@ -91,14 +92,13 @@ void RemoveStaleTemporaries(const kit::WString &path)
     for (int i = 0; i < kTemporaryDigits; ++i) pattern += static_cast<WCHAR>('?');
     Append(pattern, kTemporarySuffix);
     WIN32_FIND_DATAW entry;
-    HANDLE found = FindFirstFileW(pattern.c_str(), &entry);
-    if (found == INVALID_HANDLE_VALUE) return;
-    const std::unique_ptr<void, decltype(&FindClose)> search(found, &FindClose);
+    const kit::FindHandle search(FindFirstFileW(pattern.c_str(), &entry));
+    if (!search) return;
     do {
         const kit::WString name = entry.cFileName;
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryOf(name, file))
             DeleteFileW((folder + name).c_str());
-    } while (FindNextFileW(search.get(), &entry));
+    } while (FindNextFileW(search.Get(), &entry));
 }
 
 namespace {

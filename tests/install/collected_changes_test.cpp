@@ -166,10 +166,9 @@ TEST_F(CollectedChangesTest, AnotherProcessCommittingDuringALongInstallationKeep
 
     HRESULT installed = E_UNEXPECTED;
     std::thread installation([&] {
-        const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
         installed = NewInstallationHelper()->InstallPluginsEx(kit::BString(FromPath(Tree() / "own")).Get(), nullptr,
                                                               VARIANT_FALSE, 0);
-        if (SUCCEEDED(apartment)) CoUninitialize();
     });
     // The second lean module has committed and now waits for the go.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -2,6 +2,7 @@
 // and its Global Interface Table.
 #include "kit/com_ptr.h"
 #include "kit/dll_module.h"
+#include "kit/handles.h"
 #include "probe_object.h"
 #include "test_module.h"
 
@@ -244,7 +245,7 @@ TEST_F(LocalModule, LockAndUnlockReturnTheNewCount)
 
 TEST_F(LocalModule, GlobalInterfaceTableIsMadeOnceOrItsFailureReturnedEachTime)
 {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
     {
         CLocalModule module;
         EXPECT_HR(E_POINTER, module.GetGITPtr(nullptr));
@@ -260,7 +261,6 @@ TEST_F(LocalModule, GlobalInterfaceTableIsMadeOnceOrItsFailureReturnedEachTime)
             EXPECT_FALSE(second);
         }
     }
-    CoUninitialize();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The catalogue file's security descriptor and attributes on Windows: an explicit ACL that an
 // administrator set, and the attributes a user set, survive a rewrite.
+#include "kit/handles.h"
 #include "store/registry_store.h"
 
 #include "store_test_support.h"
@@ -18,40 +19,32 @@ std::wstring DaclOf(const kit::WString &path)
     std::vector<BYTE> descriptor(needed);
     if (needed == 0 || !GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
         return L"";
-    LPWSTR text = nullptr;
+    kit::LocalMemory<WCHAR> text;
     if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
                                                               DACL_SECURITY_INFORMATION, &text, nullptr))
         return L"";
-    std::wstring result(text);
-    LocalFree(text);
-    return result;
+    return std::wstring(text.Get());
 }
 
 bool SetDacl(const kit::WString &path, const wchar_t *sddl)
 {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    kit::LocalMemory<void> descriptor;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) return false;
-    const BOOL set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
-    LocalFree(descriptor);
-    return set != FALSE;
+    return SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.Get()) != FALSE;
 }
 
 // The SID of the user this process runs as, in the SDDL form.
 std::wstring UserSid()
 {
-    HANDLE token = nullptr;
+    kit::KernelHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
     BYTE buffer[256];
     DWORD size = 0;
     std::wstring result;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
-        LPWSTR text = nullptr;
-        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(buffer)->User.Sid, &text)) {
-            result = text;
-            LocalFree(text);
-        }
+    if (GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &size)) {
+        kit::LocalMemory<WCHAR> text;
+        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(buffer)->User.Sid, &text)) result = text.Get();
     }
-    CloseHandle(token);
     return result;
 }
 
