@@ -190,6 +190,29 @@ HRESULT KeepRights(const kit::WString &original, const kit::WString &successor)
     return hr;
 }
 
+// The file a replace of path writes: path itself, or, when path is a symbolic link, the file
+// it leads to, so that the link stays a link and its target gets the new bytes. A link that
+// leads nowhere is not replaced: the failure of following it.
+HRESULT ReplacedFile(const kit::WString &path, kit::WString &target)
+{
+    target = path;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return S_OK;
+    FileHandle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) return LastError();
+    std::vector<WCHAR> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return LastError();
+        if (length < buffer.size()) {
+            target.assign(buffer.data(), length);
+            return S_OK;
+        }
+        buffer.resize(length);
+    }
+}
+
 HRESULT RenameOver(const kit::WString &from, const kit::WString &to)
 {
     HRESULT hr = S_OK;
@@ -240,13 +263,16 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path)
     return result;
 }
 
-HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes)
+HRESULT ReplaceCatalogueFile(const kit::WString &link, const std::string &bytes)
 {
+    kit::WString path;
+    HRESULT hr = ReplacedFile(link, path);
+    if (FAILED(hr)) return hr;
     RemoveStaleTemporaries(path);
     // Declared first so that it is removed after the handle on it is closed.
     std::unique_ptr<TemporaryFile> temporary;
     FileHandle file;
-    HRESULT hr = CreateTemporary(path, file, temporary);
+    hr = CreateTemporary(path, file, temporary);
     if (FAILED(hr)) return hr;
     hr = WriteAll(file, bytes);
     if (FAILED(hr)) return hr;

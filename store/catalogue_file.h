@@ -21,6 +21,8 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path);
 // the HRESULT of the failed step (HRESULT_FROM_WIN32 of the system error); path is then
 // untouched and the temporary file removed. The new file keeps the old one's attributes and
 // security descriptor (on posix: mode, owner and group) as far as this writer may set them.
+// A path that is a symbolic link is followed: the link's target is replaced and the link
+// stays; a link that leads nowhere fails (the error of opening it) and is left as it is.
 // Called only under the catalogue's writer lock:
 // it first deletes the temporary files of path that stopped writers left behind.
 HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes);

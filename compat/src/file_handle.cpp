@@ -8,7 +8,9 @@
 #include "platform_error.h"
 #include "utf.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -193,6 +195,38 @@ STDAPI_(BOOL) FlushFileBuffers(HANDLE hFile)
     auto file = FileOf(hFile);
     if (!file) return FALSE;
     return fsync(file->Descriptor()) == 0 ? TRUE : FailWith(wincompat::Win32ErrorFromErrno(errno));
+}
+
+STDAPI_(DWORD) GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags)
+{
+    if (dwFlags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto file = FileOf(hFile);
+    if (!file) return 0;
+    return wincompat::Guarded<DWORD>(0, [&]() -> DWORD {
+        const std::string link = "/proc/self/fd/" + std::to_string(file->Descriptor());
+        std::string target(256, '\0');
+        for (;;) {
+            const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+            if (n < 0) {
+                SetLastError(wincompat::Win32ErrorFromErrno(errno));
+                return 0;
+            }
+            if (static_cast<size_t>(n) < target.size()) {
+                target.resize(static_cast<size_t>(n));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        const std::u16string wide = wincompat::ToUtf16(target.data(), target.size());
+        // Too small a buffer: the size needed, its terminator included.
+        if (!lpszFilePath || wide.size() >= cchFilePath) return static_cast<DWORD>(wide.size() + 1);
+        std::copy(wide.begin(), wide.end(), lpszFilePath);
+        lpszFilePath[wide.size()] = 0;
+        return static_cast<DWORD>(wide.size());
+    });
 }
 
 STDAPI_(BOOL) LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD, DWORD, DWORD, LPOVERLAPPED)

@@ -116,12 +116,17 @@ STDAPI_(void) GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime)
 STDAPI_(DWORD) GetFileAttributesW(LPCWSTR lpFileName)
 {
     return WithPath<DWORD>(lpFileName, INVALID_FILE_ATTRIBUTES, [](const std::string &path) -> DWORD {
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0) {
+        // As on Windows, a symbolic link is not followed: it is a reparse point, with the
+        // attributes of its target when there is one.
+        struct stat link;
+        if (lstat(path.c_str(), &link) != 0) {
             SetLastError(FileError(errno, path));
             return INVALID_FILE_ATTRIBUTES;
         }
-        return wincompat::FileAttributesFrom(info);
+        if (!S_ISLNK(link.st_mode)) return wincompat::FileAttributesFrom(link);
+        struct stat target;
+        const DWORD attributes = stat(path.c_str(), &target) == 0 ? wincompat::FileAttributesFrom(target) : FILE_ATTRIBUTE_ARCHIVE;
+        return (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
     });
 }
 

@@ -128,6 +128,12 @@ STDAPI_(DWORD) SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG *lpDistan
 STDAPI_(BOOL) SetEndOfFile(HANDLE hFile);
 STDAPI_(BOOL) FlushFileBuffers(HANDLE hFile);
 
+// The path of the file a handle is open on, with every symbolic link resolved. Only the
+// default form (FILE_NAME_NORMALIZED, VOLUME_NAME_DOS) exists here: an absolute path.
+#define FILE_NAME_NORMALIZED 0x0
+#define VOLUME_NAME_DOS 0x0
+STDAPI_(DWORD) GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
+
 #define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
 // The lock always covers the whole file (flock(2)); the byte range is not looked at.
