@@ -49,3 +49,18 @@ void CZRPBPluginInfoEnumerator::InsertSorted(IZRPBPluginInfo *item)
     _CopyInterface<IZRPBPluginInfo>::copy(&*slot, &item);
     Restart();
 }
+
+void CZRPBPluginInfoEnumerator::Reserve(size_t count)
+{
+    ObjectLock lock(this);
+    m_items.reserve(m_items.size() + count);
+    Restart();
+}
+
+void CZRPBPluginInfoEnumerator::Append(IZRPBPluginInfo *item)
+{
+    ObjectLock lock(this);
+    m_items.push_back(nullptr);
+    _CopyInterface<IZRPBPluginInfo>::copy(&m_items.back(), &item);
+    Restart();
+}

@@ -32,4 +32,10 @@ public:
     // order: the list is sorted by those orders, and the items, read-only descriptions, do not
     // change them, so the result is the stable ascending order a walk from the front gives.
     void InsertSorted(IZRPBPluginInfo *item);
+
+    // Makes room for count more items, so that Append does not raise.
+    void Reserve(size_t count);
+    // Adds item (not null) at the end, with a reference of its own, and restarts the walk:
+    // for items that come already in sort order.
+    void Append(IZRPBPluginInfo *item);
 };

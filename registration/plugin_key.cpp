@@ -11,6 +11,13 @@ HRESULT OpenGuidKey(REFGUID guid, CXmlRegistry &key)
     return key.OpenKey(text, key);
 }
 
+HRESULT FindGuidKey(REFGUID guid, CXmlRegistry &key)
+{
+    WCHAR text[GuidTextBuffer];
+    if (StringFromGUID2(guid, text, GuidTextBuffer) == 0) return E_FAIL;
+    return key.FindKey(text, key);
+}
+
 } // namespace
 
 HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegistry &key)
@@ -24,4 +31,15 @@ HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegis
     HRESULT hr = OpenGuidKey(category, key);
     if (FAILED(hr) || IsEqualGUID(plugin, GUID_NULL)) return hr;
     return OpenGuidKey(plugin, key);
+}
+
+HRESULT FindPluginKey(REFCLSID plugin, REFGUID category, CXmlRegistry &key)
+{
+    key = OpenCatalogue(KEY_READ);
+    const HRESULT read = key.GetDocument()->LoadStatus();
+    if (FAILED(read)) return read;
+    if (IsEqualGUID(category, GUID_NULL)) return S_OK;
+    HRESULT hr = FindGuidKey(category, key);
+    if (hr != S_OK || IsEqualGUID(plugin, GUID_NULL)) return hr;
+    return FindGuidKey(plugin, key);
 }

@@ -13,3 +13,8 @@ constexpr int GuidTextBuffer = 40;
 // with the read's HRESULT (a missing one is an empty catalogue). On failure key is the handle
 // reached so far.
 HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegistry &key);
+
+// The same on a read-only copy, without creating anything: key is left unbound (S_FALSE)
+// when the category or the plugin has no key. As above, a null category stops at the root
+// key and a null plugin at the category key, and a file that could not be read fails.
+HRESULT FindPluginKey(REFCLSID plugin, REFGUID category, CXmlRegistry &key);

@@ -15,28 +15,27 @@ HRESULT CreatePluginObject(kit::ComPtr<CZRPBPluginObject> &object)
 
 } // namespace
 
-HRESULT OpenPluginObjectFromKey(REFCLSID plugin, REFGUID category, bool readOnly, CXmlRegistry &key,
-                                kit::ComPtr<CZRPBPluginObject> &object)
-{
-    object.Reset();
-    kit::ComPtr<CZRPBPluginObject> loaded;
-    ZRPB_RETURN_IF_FAILED(CreatePluginObject(loaded));
-    ZRPB_RETURN_IF_FAILED(loaded->LoadFromKey(plugin, category, readOnly, key));
-    object = std::move(loaded);
-    return S_OK;
-}
-
 HRESULT OpenPluginObject(REFCLSID plugin, REFGUID category, bool readOnly, kit::ComPtr<CZRPBPluginObject> &object)
 {
     object.Reset();
     kit::ComPtr<CZRPBPluginObject> loaded;
     ZRPB_RETURN_IF_FAILED(CreatePluginObject(loaded));
     {
-        // Released before the object is handed out; a read-only copy is never written.
+        // Released before the object is handed out. A pair without a key reads as empty.
         CXmlRegistry key;
-        ZRPB_RETURN_IF_FAILED(OpenPluginKey(plugin, category, KEY_READ, key));
+        ZRPB_RETURN_IF_FAILED(FindPluginKey(plugin, category, key));
         ZRPB_RETURN_IF_FAILED(loaded->LoadFromKey(plugin, category, readOnly, key));
     }
     object = std::move(loaded);
+    return S_OK;
+}
+
+HRESULT ShowPluginObject(std::shared_ptr<const PluginRecord> record, kit::ComPtr<CZRPBPluginObject> &object)
+{
+    object.Reset();
+    kit::ComPtr<CZRPBPluginObject> shown;
+    ZRPB_RETURN_IF_FAILED(CreatePluginObject(shown));
+    shown->ShowRecord(std::move(record));
+    object = std::move(shown);
     return S_OK;
 }

@@ -1,5 +1,5 @@
 // The two ways the registration service comes by a description object: opened from the
-// catalogue for a (plugin, category) pair, or loaded from a plugin key it already holds.
+// catalogue for a (plugin, category) pair, or made a view of a decoded record.
 #pragma once
 
 #include "kit/com_object.h"
@@ -13,6 +13,5 @@ using CZRPBPluginObject = CComObject<CZRPBPluginRegistration>;
 // null and the created object is gone.
 HRESULT OpenPluginObject(REFCLSID plugin, REFGUID category, bool readOnly, kit::ComPtr<CZRPBPluginObject> &object);
 
-// The same, loaded from key.
-HRESULT OpenPluginObjectFromKey(REFCLSID plugin, REFGUID category, bool readOnly, CXmlRegistry &key,
-                                kit::ComPtr<CZRPBPluginObject> &object);
+// A read-only description object showing record, which it shares.
+HRESULT ShowPluginObject(std::shared_ptr<const PluginRecord> record, kit::ComPtr<CZRPBPluginObject> &object);

@@ -5,7 +5,6 @@
 #include "kit/com_boundary.h"
 #include "kit/task_memory.h"
 #include "registration/collection_builders.h"
-#include "registration/plugin_layout.h"
 #include "registration/sort_order.h"
 
 namespace {
@@ -28,7 +27,7 @@ HRESULT Read(Object *object, Out *out, Body &&body) noexcept
 STDMETHODIMP CZRPBPluginRegistration::GetPluginClsid(GUID *plugin)
 {
     return Read(this, plugin, [&]() -> HRESULT {
-        *plugin = m_plugin;
+        *plugin = Record().plugin;
         return S_OK;
     });
 }
@@ -36,56 +35,62 @@ STDMETHODIMP CZRPBPluginRegistration::GetPluginClsid(GUID *plugin)
 STDMETHODIMP CZRPBPluginRegistration::GetCategory(GUID *category)
 {
     return Read(this, category, [&]() -> HRESULT {
-        *category = m_category;
+        *category = Record().category;
         return S_OK;
     });
 }
 
-HRESULT CZRPBPluginRegistration::GetGuidText(const GUID &guid, BSTR *out) noexcept
+HRESULT CZRPBPluginRegistration::GetGuidText(GUID PluginRecord::*guid, BSTR *out) noexcept
 {
     return Read(this, out, [&]() -> HRESULT {
         kit::TaskMemory<OLECHAR> text;
-        ZRPB_RETURN_IF_FAILED(StringFromCLSID(guid, &text));
+        ZRPB_RETURN_IF_FAILED(StringFromCLSID(Record().*guid, &text));
         *out = kit::BString::Copy(text.Get());
         return S_OK;
     });
 }
 
-STDMETHODIMP CZRPBPluginRegistration::GetPluginClsidStr(BSTR *plugin) { return GetGuidText(m_plugin, plugin); }
-STDMETHODIMP CZRPBPluginRegistration::GetCategoryStr(BSTR *category) { return GetGuidText(m_category, category); }
+STDMETHODIMP CZRPBPluginRegistration::GetPluginClsidStr(BSTR *plugin)
+{
+    return GetGuidText(&PluginRecord::plugin, plugin);
+}
+STDMETHODIMP CZRPBPluginRegistration::GetCategoryStr(BSTR *category)
+{
+    return GetGuidText(&PluginRecord::category, category);
+}
 
-HRESULT CZRPBPluginRegistration::GetText(const kit::BString &field, BSTR *out) noexcept
+HRESULT CZRPBPluginRegistration::GetText(TextField field, BSTR *out) noexcept
 {
     return Read(this, out, [&]() -> HRESULT {
-        *out = field.CopyOut();
+        *out = (Record().*field).CopyOut();
         return S_OK;
     });
 }
 
-STDMETHODIMP CZRPBPluginRegistration::GetProduct(BSTR *product) { return GetText(m_product, product); }
-STDMETHODIMP CZRPBPluginRegistration::GetVersion(BSTR *version) { return GetText(m_version, version); }
-STDMETHODIMP CZRPBPluginRegistration::GetCopyright(BSTR *copyright) { return GetText(m_copyright, copyright); }
-STDMETHODIMP CZRPBPluginRegistration::GetCompany(BSTR *company) { return GetText(m_company, company); }
+STDMETHODIMP CZRPBPluginRegistration::GetProduct(BSTR *product) { return GetText(&PluginRecord::product, product); }
+STDMETHODIMP CZRPBPluginRegistration::GetVersion(BSTR *version) { return GetText(&PluginRecord::version, version); }
+STDMETHODIMP CZRPBPluginRegistration::GetCopyright(BSTR *copyright) { return GetText(&PluginRecord::copyright, copyright); }
+STDMETHODIMP CZRPBPluginRegistration::GetCompany(BSTR *company) { return GetText(&PluginRecord::company, company); }
 
-HRESULT CZRPBPluginRegistration::GetTable(const CZRPBTextTable &table, IZRStringMap **out) noexcept
+HRESULT CZRPBPluginRegistration::GetTable(TableField table, IZRStringMap **out) noexcept
 {
     return Read(this, out, [&]() -> HRESULT {
         // Handed over only once it is complete; a failure releases the half-filled map.
-        *out = BuildStringMap(table).Detach();
+        *out = BuildStringMap(Record().*table).Detach();
         return S_OK;
     });
 }
 
-STDMETHODIMP CZRPBPluginRegistration::GetProperties(IZRStringMap **table) { return GetTable(m_properties, table); }
-STDMETHODIMP CZRPBPluginRegistration::GetDescriptions(IZRStringMap **table) { return GetTable(m_descriptions, table); }
-STDMETHODIMP CZRPBPluginRegistration::GetVisibleNames(IZRStringMap **table) { return GetTable(m_visibleNames, table); }
+STDMETHODIMP CZRPBPluginRegistration::GetProperties(IZRStringMap **table) { return GetTable(&PluginRecord::properties, table); }
+STDMETHODIMP CZRPBPluginRegistration::GetDescriptions(IZRStringMap **table) { return GetTable(&PluginRecord::descriptions, table); }
+STDMETHODIMP CZRPBPluginRegistration::GetVisibleNames(IZRStringMap **table) { return GetTable(&PluginRecord::visibleNames, table); }
 
-HRESULT CZRPBPluginRegistration::GetKeyedText(const CZRPBTextTable &table, BSTR key, BSTR *out) noexcept
+HRESULT CZRPBPluginRegistration::GetKeyedText(TableField table, BSTR key, BSTR *out) noexcept
 {
     return Read(this, out, [&]() -> HRESULT {
         if (!key) return E_INVALIDARG;
         // Not upper-cased: the table folds ASCII, and other letters match only as stored.
-        const kit::WString *text = table.Find(key);
+        const kit::WString *text = (Record().*table).Find(key);
         *out = text ? kit::BString(*text).Detach() : kit::BString::CopyLen(OLESTR(""), 0);
         return S_OK;
     });
@@ -93,18 +98,18 @@ HRESULT CZRPBPluginRegistration::GetKeyedText(const CZRPBTextTable &table, BSTR 
 
 STDMETHODIMP CZRPBPluginRegistration::GetVisibleName(BSTR key, BSTR *name)
 {
-    return GetKeyedText(m_visibleNames, key, name);
+    return GetKeyedText(&PluginRecord::visibleNames, key, name);
 }
 
 STDMETHODIMP CZRPBPluginRegistration::GetDescription(BSTR key, BSTR *description)
 {
-    return GetKeyedText(m_descriptions, key, description);
+    return GetKeyedText(&PluginRecord::descriptions, key, description);
 }
 
 STDMETHODIMP CZRPBPluginRegistration::GetInterfaces(IZRStringList **interfaces)
 {
     return Read(this, interfaces, [&]() -> HRESULT {
-        *interfaces = BuildGuidTextList(m_interfaces).Detach();
+        *interfaces = BuildGuidTextList(Record().interfaces).Detach();
         return S_OK;
     });
 }
@@ -115,7 +120,7 @@ STDMETHODIMP CZRPBPluginRegistration::GetSortOrder(LONG *order)
     *order = UnsortedOrder;
     return kit::ComBoundary([&]() -> HRESULT {
         ObjectLock lock(this);
-        if (const kit::WString *text = m_properties.Find(layout::SortOrder)) *order = SortOrderFromText(text->c_str());
+        *order = Record().sortOrder;
         return S_OK;
     });
 }

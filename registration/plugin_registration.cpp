@@ -1,8 +1,6 @@
 #include "registration/plugin_registration.h"
 
-#include "registration/plugin_layout.h"
-
-#include <vector>
+#include "errors/com_boundary.h"
 
 kit::InterfaceTable CZRPBPluginRegistration::InterfaceTable() noexcept
 {
@@ -17,62 +15,41 @@ kit::InterfaceTable CZRPBPluginRegistration::InterfaceTable() noexcept
     return entries;
 }
 
-namespace {
-
-// Fills table from the values of the sub key name. A name that appears twice reads the
-// first value's text both times, as the store finds it; the table keeps one entry.
-void LoadTable(CXmlRegistry &key, const WCHAR *name, CZRPBTextTable &table)
+const PluginRecord &CZRPBPluginRegistration::Record() const noexcept
 {
-    CXmlRegistry sub;
-    if (FAILED(key.CreateKey(name, sub)) || FAILED(sub.IsValid())) return;
-    std::vector<kit::WString> names;
-    sub.EnumValueNames(names);
-    kit::WString text;
-    for (const kit::WString &valueName : names) {
-        sub.QueryValue(valueName.c_str(), text);
-        table.Set(valueName.c_str(), text.c_str());
-    }
+    static const PluginRecord empty;
+    return m_record ? *m_record : empty;
 }
 
-void LoadInterfaces(CXmlRegistry &key, CZRPBGuidSet &interfaces)
+PluginRecord &CZRPBPluginRegistration::OwnRecord()
 {
-    CXmlRegistry sub;
-    if (FAILED(key.CreateKey(layout::Interfaces, sub)) || FAILED(sub.IsValid())) return;
-    std::vector<kit::WString> names;
-    sub.EnumValueNames(names);
-    for (const kit::WString &name : names) {
-        GUID iid;
-        if (SUCCEEDED(CLSIDFromString(name.c_str(), &iid))) interfaces.insert(iid);
+    // Only a writable object changes its record, and a loaded one owns it already.
+    if (!m_ownRecord) {
+        m_ownRecord = std::make_shared<PluginRecord>(Record());
+        m_record = m_ownRecord;
     }
+    return *m_ownRecord;
 }
-
-} // namespace
 
 HRESULT CZRPBPluginRegistration::LoadFromKey(REFCLSID plugin, REFGUID category, bool readOnly, CXmlRegistry &key)
 {
     ObjectLock lock(this);
-    m_plugin = plugin;
-    m_category = category;
-    m_readOnly = readOnly;
+    return ComBoundary([&]() -> HRESULT {
+        auto record = std::make_shared<PluginRecord>();
+        record->plugin = plugin;
+        record->category = category;
+        DecodePluginRecord(key, *record);
+        m_readOnly = readOnly;
+        m_ownRecord = record;
+        m_record = std::move(record);
+        return S_OK;
+    });
+}
 
-    static const struct {
-        const WCHAR *name;
-        kit::BString CZRPBPluginRegistration::*field;
-    } texts[] = {
-        {layout::Company, &CZRPBPluginRegistration::m_company},
-        {layout::Product, &CZRPBPluginRegistration::m_product},
-        {layout::Copyright, &CZRPBPluginRegistration::m_copyright},
-        {layout::Version, &CZRPBPluginRegistration::m_version},
-    };
-    kit::WString text;
-    for (const auto &entry : texts) {
-        key.QueryValue(entry.name, text);
-        this->*entry.field = kit::BString(text);
-    }
-
-    LoadTable(key, layout::VisibleNames, m_visibleNames);
-    LoadTable(key, layout::Descriptions, m_descriptions);
-    LoadTable(key, layout::Properties, m_properties);
-    LoadInterfaces(key, m_interfaces);
-    return S_OK;
+void CZRPBPluginRegistration::ShowRecord(std::shared_ptr<const PluginRecord> record) noexcept
+{
+    ObjectLock lock(this);
+    m_readOnly = true;
+    m_ownRecord.reset();
+    m_record = std::move(record);
 }

@@ -4,7 +4,8 @@
 // (plugin_objects.h); read-only ones, as an enumeration hands out, refuse the writing face.
 //
 // An object is not bound to the catalogue: it is loaded once, and a commit opens the plugin
-// key afresh.
+// key afresh. What it holds is a PluginRecord (plugin_record.h): a writable object owns its
+// record, while a read-only one may show a record that others share and nobody changes.
 #pragma once
 
 #include "kit/bstr.h"
@@ -12,12 +13,12 @@
 #include "kit/interface_map.h"
 #include "kit/object_root.h"
 #include "kit/thread_model.h"
-#include "registration/guid_set.h"
-#include "registration/text_table.h"
+#include "registration/plugin_record.h"
 #include "store/xml_registry.h"
 
 #include <ZRPluginBase.h>
 
+#include <memory>
 #include <set>
 
 class CZRPBPluginRegistration
@@ -31,6 +32,9 @@ public:
     // Sets the identity and the access, then reads the description below key. Absent parts
     // read as empty; nothing is reported. Called once, on a new object.
     HRESULT LoadFromKey(REFCLSID plugin, REFGUID category, bool readOnly, CXmlRegistry &key);
+    // Makes the object a read-only view of record (not null), which it shares. Called once,
+    // on a new object.
+    void ShowRecord(std::shared_ptr<const PluginRecord> record) noexcept;
 
     // IZRPBPluginRegistration
     STDMETHOD(SetCompany)(BSTR company) override;
@@ -67,24 +71,23 @@ private:
     // The frame of every write: refused on a read-only object, then the body at the boundary.
     template <class Body>
     HRESULT Write(Body &&body) noexcept;
-    HRESULT SetText(kit::BString &field, BSTR text) noexcept;
-    HRESULT SetKeyedText(CZRPBTextTable &table, BSTR key, BSTR text) noexcept;
-    HRESULT GetText(const kit::BString &field, BSTR *out) noexcept;
-    HRESULT GetGuidText(const GUID &guid, BSTR *out) noexcept;
-    HRESULT GetTable(const CZRPBTextTable &table, IZRStringMap **out) noexcept;
-    HRESULT GetKeyedText(const CZRPBTextTable &table, BSTR key, BSTR *out) noexcept;
+    using TextField = kit::BString PluginRecord::*;
+    using TableField = CZRPBTextTable PluginRecord::*;
+    HRESULT SetText(TextField field, BSTR text) noexcept;
+    HRESULT SetKeyedText(TableField table, BSTR key, BSTR text) noexcept;
+    HRESULT GetText(TextField field, BSTR *out) noexcept;
+    HRESULT GetGuidText(GUID PluginRecord::*guid, BSTR *out) noexcept;
+    HRESULT GetTable(TableField table, IZRStringMap **out) noexcept;
+    HRESULT GetKeyedText(TableField table, BSTR key, BSTR *out) noexcept;
     HRESULT WriteDescription(CXmlRegistry &key);
 
-    GUID m_plugin = GUID_NULL;
-    GUID m_category = GUID_NULL;
-    kit::BString m_company;
-    kit::BString m_product;
-    kit::BString m_copyright;
-    kit::BString m_version;
-    CZRPBTextTable m_visibleNames;
-    CZRPBTextTable m_descriptions;
-    CZRPBGuidSet m_interfaces;
-    CZRPBTextTable m_properties;
+    // What the reading face shows; null reads as an empty description.
+    const PluginRecord &Record() const noexcept;
+    // The record to change, which a writable object owns.
+    PluginRecord &OwnRecord();
+
+    std::shared_ptr<const PluginRecord> m_record;
+    std::shared_ptr<PluginRecord> m_ownRecord; // the same record, when it is the object's own
     // What the next commit deletes from the catalogue: the object no longer holds these, so
     // merging alone would leave them stored.
     std::set<kit::WString> m_removedProperties;

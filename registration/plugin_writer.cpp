@@ -5,7 +5,7 @@
 #include "kit/task_memory.h"
 #include "registration/collected_commit.h"
 #include "registration/plugin_key.h"
-#include "registration/plugin_layout.h"
+#include "store/catalogue_layout.h"
 #include "registration/text_argument.h"
 
 #include <vector>
@@ -20,24 +20,25 @@ HRESULT CZRPBPluginRegistration::Write(Body &&body) noexcept
     });
 }
 
-HRESULT CZRPBPluginRegistration::SetText(kit::BString &field, BSTR text) noexcept
+HRESULT CZRPBPluginRegistration::SetText(TextField field, BSTR text) noexcept
 {
     return Write([&]() -> HRESULT {
         if (!text) return E_INVALIDARG;
+        kit::BString &stored = OwnRecord().*field;
         // The old text goes first: a copy that fails for lack of memory leaves the field null,
         // which commits as an empty text.
-        field.Reset();
-        field = kit::BString(static_cast<const OLECHAR *>(text));
+        stored.Reset();
+        stored = kit::BString(static_cast<const OLECHAR *>(text));
         return S_OK;
     });
 }
 
-STDMETHODIMP CZRPBPluginRegistration::SetCompany(BSTR company) { return SetText(m_company, company); }
-STDMETHODIMP CZRPBPluginRegistration::SetProduct(BSTR product) { return SetText(m_product, product); }
-STDMETHODIMP CZRPBPluginRegistration::SetCopyright(BSTR copyright) { return SetText(m_copyright, copyright); }
-STDMETHODIMP CZRPBPluginRegistration::SetVersion(BSTR version) { return SetText(m_version, version); }
+STDMETHODIMP CZRPBPluginRegistration::SetCompany(BSTR company) { return SetText(&PluginRecord::company, company); }
+STDMETHODIMP CZRPBPluginRegistration::SetProduct(BSTR product) { return SetText(&PluginRecord::product, product); }
+STDMETHODIMP CZRPBPluginRegistration::SetCopyright(BSTR copyright) { return SetText(&PluginRecord::copyright, copyright); }
+STDMETHODIMP CZRPBPluginRegistration::SetVersion(BSTR version) { return SetText(&PluginRecord::version, version); }
 
-HRESULT CZRPBPluginRegistration::SetKeyedText(CZRPBTextTable &table, BSTR key, BSTR text) noexcept
+HRESULT CZRPBPluginRegistration::SetKeyedText(TableField table, BSTR key, BSTR text) noexcept
 {
     return Write([&]() -> HRESULT {
         if (!key || !text) return E_INVALIDARG;
@@ -45,25 +46,25 @@ HRESULT CZRPBPluginRegistration::SetKeyedText(CZRPBTextTable &table, BSTR key, B
         // later lookup can match (the table itself folds only ASCII).
         kit::WString upper = TextUpToNul(key);
         if (!upper.empty()) CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-        table.Set(upper.c_str(), text);
+        (OwnRecord().*table).Set(upper.c_str(), text);
         return S_OK;
     });
 }
 
 STDMETHODIMP CZRPBPluginRegistration::SetVisibleName(BSTR key, BSTR name)
 {
-    return SetKeyedText(m_visibleNames, key, name);
+    return SetKeyedText(&PluginRecord::visibleNames, key, name);
 }
 
 STDMETHODIMP CZRPBPluginRegistration::SetDescription(BSTR key, BSTR description)
 {
-    return SetKeyedText(m_descriptions, key, description);
+    return SetKeyedText(&PluginRecord::descriptions, key, description);
 }
 
 STDMETHODIMP CZRPBPluginRegistration::AddInterface(REFIID iid)
 {
     return Write([&]() -> HRESULT {
-        m_interfaces.insert(iid);
+        OwnRecord().interfaces.insert(iid);
         return S_OK;
     });
 }
@@ -81,7 +82,7 @@ STDMETHODIMP CZRPBPluginRegistration::AddInterfaceStr(BSTR iid)
 STDMETHODIMP CZRPBPluginRegistration::ClearInterfaces()
 {
     return Write([&]() -> HRESULT {
-        m_interfaces.clear();
+        OwnRecord().interfaces.clear();
         m_interfacesCleared = true;
         return S_OK;
     });
@@ -91,7 +92,9 @@ STDMETHODIMP CZRPBPluginRegistration::SetProperty(BSTR name, BSTR value)
 {
     return Write([&]() -> HRESULT {
         if (!name || !value) return E_INVALIDARG;
-        m_properties.Set(name, value);
+        PluginRecord &record = OwnRecord();
+        record.properties.Set(name, value);
+        record.RefreshSortOrder();
         return S_OK;
     });
 }
@@ -100,7 +103,9 @@ STDMETHODIMP CZRPBPluginRegistration::RemoveProperty(BSTR name)
 {
     return Write([&]() -> HRESULT {
         if (!name) return E_INVALIDARG;
-        m_properties.Remove(name);
+        PluginRecord &record = OwnRecord();
+        record.properties.Remove(name);
+        record.RefreshSortOrder();
         // The catalogue compares value names exactly, so the commit deletes exactly this name.
         m_removedProperties.insert(TextUpToNul(name));
         return S_OK;
@@ -148,32 +153,33 @@ HRESULT DeleteAllValues(CXmlRegistry &sub)
 HRESULT CZRPBPluginRegistration::WriteDescription(CXmlRegistry &key)
 {
     ZRPB_RETURN_IF_FAILED(key.EnsureKey());
+    const PluginRecord &record = Record();
     const struct {
         const WCHAR *name;
         const kit::BString &field;
     } texts[] = {
-        {layout::Company, m_company},
-        {layout::Product, m_product},
-        {layout::Copyright, m_copyright},
-        {layout::Version, m_version},
+        {layout::Company, record.company},
+        {layout::Product, record.product},
+        {layout::Copyright, record.copyright},
+        {layout::Version, record.version},
     };
     for (const auto &text : texts) ZRPB_RETURN_IF_FAILED(key.SetValue(text.name, TextOrEmpty(text.field)));
 
-    ZRPB_RETURN_IF_FAILED(WriteTable(key, layout::VisibleNames, m_visibleNames));
-    ZRPB_RETURN_IF_FAILED(WriteTable(key, layout::Descriptions, m_descriptions));
+    ZRPB_RETURN_IF_FAILED(WriteTable(key, layout::VisibleNames, record.visibleNames));
+    ZRPB_RETURN_IF_FAILED(WriteTable(key, layout::Descriptions, record.descriptions));
 
     {
         CXmlRegistry properties;
         ZRPB_RETURN_IF_FAILED(OpenSubKey(key, layout::Properties, properties));
         // Deleting before writing: a property removed and then set again ends up stored.
         for (const kit::WString &name : m_removedProperties) properties.DeleteValue(name.c_str());
-        ZRPB_RETURN_IF_FAILED(WriteEntries(properties, m_properties));
+        ZRPB_RETURN_IF_FAILED(WriteEntries(properties, record.properties));
     }
 
     CXmlRegistry interfaces;
     ZRPB_RETURN_IF_FAILED(OpenSubKey(key, layout::Interfaces, interfaces));
     if (m_interfacesCleared) ZRPB_RETURN_IF_FAILED(DeleteAllValues(interfaces));
-    for (const GUID &iid : m_interfaces) {
+    for (const GUID &iid : record.interfaces) {
         kit::TaskMemory<OLECHAR> text;
         if (FAILED(StringFromCLSID(iid, &text))) continue;
         ZRPB_RETURN_IF_FAILED(interfaces.SetValue(text.Get(), EmptyText));
@@ -188,14 +194,16 @@ STDMETHODIMP CZRPBPluginRegistration::Commit()
         {
             // Inside a bulk installation the description joins the installation's collected
             // changes, which reach the file together.
-            const bool collected = IsCollected(m_plugin, m_category);
+            const GUID plugin = Record().plugin;
+            const GUID category = Record().category;
+            const bool collected = IsCollected(plugin, category);
             CXmlRegistry key;
-            ZRPB_RETURN_IF_FAILED(collected ? OpenCollectedPluginKey(m_plugin, m_category, key)
-                                            : OpenPluginKey(m_plugin, m_category, KEY_ALL_ACCESS, key));
+            ZRPB_RETURN_IF_FAILED(collected ? OpenCollectedPluginKey(plugin, category, key)
+                                            : OpenPluginKey(plugin, category, KEY_ALL_ACCESS, key));
             ZRPB_RETURN_IF_FAILED(WriteDescription(key));
             // Written now rather than when the last handle goes, so that a file that could not
             // be written is reported instead of lost.
-            hr = collected ? CollectPluginKey(m_plugin, m_category, key) : key.Save();
+            hr = collected ? CollectPluginKey(plugin, category, key) : key.Save();
         }
         // The pending deletions are done only once they are in the file; after a failed write
         // the next commit carries them out again.

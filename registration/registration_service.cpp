@@ -7,7 +7,7 @@
 #include "registration/collected_commit.h"
 #include "registration/plugin_key.h"
 #include "registration/plugin_objects.h"
-#include "registration/sub_keys.h"
+#include "registration/decoded_category.h"
 #include "registration/text_argument.h"
 
 #include <initializer_list>
@@ -153,18 +153,22 @@ STDMETHODIMP CZRPBRegistration::EnumeratePluginsStr(BSTR category, IZRPBPluginIn
         ZRPB_RETURN_IF_FAILED(CComObject<CZRPBPluginInfoEnumerator>::CreateInstance(&created));
         const kit::ComPtr<CComObject<CZRPBPluginInfoEnumerator>> list(created);
 
-        // Read-only: nothing this opening creates in the copy is ever written. A category
+        // The category as this version decoded it, once for all its readers. A category
         // without a key lists nothing; a catalogue that could not be read lists nothing either,
         // and says so.
-        CXmlRegistry categoryKey;
-        ZRPB_RETURN_IF_FAILED(OpenPluginKey(GUID_NULL, categoryId, KEY_READ, categoryKey));
-        // Entries that are not plugin keys, or that cannot be loaded, are left out unreported.
-        for (SubKey &subKey : ListSubKeys(categoryKey)) {
-            GUID plugin;
-            if (FAILED(CLSIDFromString(subKey.name.c_str(), &plugin))) continue;
+        std::shared_ptr<const DecodedCategory> decoded;
+        {
+            CXmlRegistry categoryKey;
+            ZRPB_RETURN_IF_FAILED(FindPluginKey(GUID_NULL, categoryId, categoryKey));
+            decoded = DecodeCategory(categoryId, categoryKey);
+        }
+        // Entries that are not plugin keys, or whose objects cannot be made, are left out
+        // unreported.
+        list->Reserve(decoded->order.size());
+        for (size_t i = 0; i < decoded->order.size(); ++i) {
             kit::ComPtr<CZRPBPluginObject> object;
-            if (FAILED(OpenPluginObjectFromKey(plugin, categoryId, true, subKey.key, object))) continue;
-            list->InsertSorted(object.Get());
+            if (FAILED(ShowPluginObject(RecordAt(decoded, i), object))) continue;
+            list->Append(object.Get());
         }
         return list->QueryInterface(IID_IZRPBPluginInfoEnumerator, reinterpret_cast<void **>(enumerator));
     });

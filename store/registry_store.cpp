@@ -1,6 +1,7 @@
 #include "store/registry_store.h"
 
 #include "kit/critical_section.h"
+#include "store/catalogue_layout.h"
 #include "store/collected_changes.h"
 #include "store/installation_flag.h"
 #include "store/registry_location.h"
@@ -9,6 +10,7 @@
 #include <boost/make_shared.hpp>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -28,25 +30,43 @@ private:
     HRESULT m_status;
 };
 
+using Document = CXmlRegistry::CXmlDocument;
+using Version = std::shared_ptr<const Document>;
+
 // Built in this order at load and torn down in the opposite one: the store lock goes first,
 // then the cache is dropped; its document is never modified, so nothing is written.
-std::unique_ptr<CXmlRegistry> g_registryCache;
+Version g_registryCache;
 StoreLock g_storeLock;
-
-using Document = CXmlRegistry::CXmlDocument;
 
 // The first element is the root key, whatever its name; a document without one gets an
 // "XMLRegistry" element, which by itself is not a change worth writing.
-CXmlRegistry RootHandle(const CXmlRegistry::DocumentPtr &document)
+TiXmlElement *EnsureRoot(Document &document)
 {
-    TiXmlDocument &xml = document->Xml();
+    TiXmlDocument &xml = document.Xml();
     TiXmlElement *root = xml.RootElement();
-    if (!root) root = xml.InsertEndChild(TiXmlElement("XMLRegistry"))->ToElement();
-    return CXmlRegistry(document, root, nullptr, std::string());
+    if (!root) root = xml.InsertEndChild(TiXmlElement(layout::kRootElement))->ToElement();
+    return root;
 }
 
-// A root handle on what the file holds, with the changes that an installation has collected
-// but not yet written.
+CXmlRegistry RootHandle(const CXmlRegistry::DocumentPtr &document)
+{
+    return CXmlRegistry(document, EnsureRoot(*document), nullptr, std::string());
+}
+
+// A version is complete before anyone shares it: its root is in place, and so are the
+// changes that an installation has collected but not yet written.
+Version NewVersion(std::shared_ptr<Document> version)
+{
+    ApplyCollectedChanges(version->Path(), EnsureRoot(*version));
+    return version;
+}
+
+Version NewVersion(const kit::WString &path, const CatalogueBytes &read)
+{
+    return NewVersion(std::make_shared<Document>(path, read));
+}
+
+// A root handle on what the file holds, with the collected changes, for one writer alone.
 CXmlRegistry FileRootHandle(const kit::WString &path, const CatalogueBytes &read)
 {
     CXmlRegistry fresh = RootHandle(boost::make_shared<Document>(path, read));
@@ -54,18 +74,20 @@ CXmlRegistry FileRootHandle(const kit::WString &path, const CatalogueBytes &read
     return fresh;
 }
 
-// A deep copy, read-only and not modified like the cached document it comes from.
-CXmlRegistry CreatePrivateCopy(const CXmlRegistry &cached)
+// An opening of the version: a document of its own that shares the version's tree until it
+// changes it, so readers never copy and a writer copies only what it is about to change.
+CXmlRegistry OpenVersion(const Version &version)
 {
-    return RootHandle(boost::make_shared<Document>(*cached.GetDocument()));
+    auto opening = boost::make_shared<Document>(version);
+    TiXmlElement *root = const_cast<TiXmlElement *>(std::as_const(*opening).Xml().RootElement());
+    return CXmlRegistry(opening, root, nullptr, std::string());
 }
 
 bool CacheServes(const kit::WString &path)
 {
-    if (!g_registryCache || !g_registryCache->GetDocument()) return false;
-    const Document &cached = *g_registryCache->GetDocument();
+    if (!g_registryCache) return false;
     // A file that could not be read is tried again by the next access.
-    return cached.Path() == path && SUCCEEDED(cached.LoadStatus());
+    return g_registryCache->Path() == path && SUCCEEDED(g_registryCache->LoadStatus());
 }
 
 bool SameContent(const CatalogueBytes &read, const Document &document)
@@ -86,30 +108,30 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
     std::unique_ptr<CCatalogueWriterLock> writerLock;
     if (writer) writerLock = std::make_unique<CCatalogueWriterLock>(path);
 
+    Version version;
+    Version replaced; // dropped after the store lock is left
     CXmlRegistry result;
-    std::unique_ptr<CXmlRegistry> replaced; // dropped after the store lock is left
     {
         kit::ScopedLock lock(g_storeLock.Section());
         const bool cacheServes = CacheServes(path);
+        // Openings are made here, under the lock (see HasOpenings).
         if (cacheServes && !writer && !forceReload) {
-            result = CreatePrivateCopy(*g_registryCache);
+            version = g_registryCache;
         } else {
             CatalogueBytes read = ReadCatalogueFile(path);
-            if (cacheServes && SameContent(read, *g_registryCache->GetDocument())) {
-                result = CreatePrivateCopy(*g_registryCache);
+            if (cacheServes && SameContent(read, *g_registryCache)) {
+                version = g_registryCache;
+            } else if (!cacheServes || forceReload) {
+                version = NewVersion(path, read);
+                replaced = std::move(g_registryCache);
+                g_registryCache = version;
             } else {
-                CXmlRegistry fresh = FileRootHandle(path, read);
-                if (!cacheServes || forceReload) {
-                    result = CreatePrivateCopy(fresh);
-                    replaced = std::move(g_registryCache);
-                    g_registryCache = std::make_unique<CXmlRegistry>(std::move(fresh));
-                } else {
-                    // A writer sees the file as it is now; readers keep their snapshot
-                    // until this writer has written.
-                    result = std::move(fresh);
-                }
+                // A writer sees the file as it is now; readers keep their snapshot
+                // until this writer has written.
+                result = FileRootHandle(path, read);
             }
         }
+        if (version) result = OpenVersion(version);
     }
     if (writer) {
         result.GetDocument()->HoldWriterLock(std::move(writerLock));
@@ -127,42 +149,56 @@ CXmlRegistry OpenCatalogue(DWORD access)
 
 void VisitCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &visit)
 {
-    std::unique_ptr<CXmlRegistry> replaced; // dropped after the store lock is left
+    Version replaced; // dropped after the store lock is left
     kit::ScopedLock lock(g_storeLock.Section());
     const CatalogueBytes read = ReadCatalogueFile(path);
-    if (!CacheServes(path) || !SameContent(read, *g_registryCache->GetDocument())) {
-        auto fresh = std::make_unique<CXmlRegistry>(FileRootHandle(path, read));
+    if (!CacheServes(path) || !SameContent(read, *g_registryCache)) {
+        Version fresh = NewVersion(path, read);
         replaced = std::move(g_registryCache);
         g_registryCache = std::move(fresh);
     }
-    visit(g_registryCache->Element());
+    visit(const_cast<TiXmlElement *>(g_registryCache->Xml().RootElement()));
 }
 
 void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &update)
 {
+    Version replaced; // dropped after the store lock is left
     kit::ScopedLock lock(g_storeLock.Section());
-    if (CacheServes(path)) update(g_registryCache->Element());
+    if (!CacheServes(path)) return;
+    // A version is never changed under its readers: while it has any, the update makes the
+    // next version from a copy of this one. Without readers it changes in place, so that an
+    // installation's many commits do not copy the catalogue once each.
+    if (!g_registryCache->HasOpenings() && g_registryCache.use_count() == 1) {
+        Document &unread = const_cast<Document &>(*g_registryCache);
+        unread.ForgetSharedForms();
+        update(EnsureRoot(unread));
+        return;
+    }
+    auto next = std::make_shared<Document>(*g_registryCache);
+    update(EnsureRoot(*next));
+    next->SetReadOnly(true);
+    replaced = std::move(g_registryCache);
+    g_registryCache = std::move(next);
 }
 
 void ReleaseRegistryCache() noexcept
 {
-    std::unique_ptr<CXmlRegistry> dropped;
+    Version dropped;
     kit::ScopedLock lock(g_storeLock.Section());
     dropped = std::move(g_registryCache);
 }
 
 void PublishWrittenDocument(const Document &written) noexcept
 {
-    std::unique_ptr<CXmlRegistry> replaced;
+    Version replaced;
     try {
-        auto snapshot = boost::make_shared<Document>(written);
+        auto snapshot = std::make_shared<Document>(written);
         snapshot->SetReadOnly(true);
-        auto handle = std::make_unique<CXmlRegistry>(RootHandle(snapshot));
         // What an installation collected after this write goes on being seen.
-        ApplyCollectedChanges(snapshot->Path(), handle->Element());
+        Version published = NewVersion(std::move(snapshot));
         kit::ScopedLock lock(g_storeLock.Section());
         replaced = std::move(g_registryCache);
-        g_registryCache = std::move(handle);
+        g_registryCache = std::move(published);
     } catch (...) {
         // Without a copy of what was written, the old snapshot must not serve either.
         try {

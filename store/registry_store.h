@@ -1,11 +1,16 @@
 // Access to the catalogue: OpenRegistry hands every caller a private copy of the registry
-// document, made from the process-wide cache under the store lock.
+// document, taken from the process-wide cache under the store lock.
 //
-// Readers get their copy from the cached snapshot, which is reused until a forced reload or
-// a write of this process. An access with write rights (KEY_SET_VALUE or KEY_CREATE_SUB_KEY
-// in the mask) first takes the catalogue's writer lock (writer_lock.h), outside the store
-// lock, and gets its copy from the file as it is now; it keeps the lock until the copy has
-// been written. When a copy is written, the cache becomes that document, so later accesses
+// The cache holds the current version: a document that is never changed once published. A
+// copy is an opening of that version (xml_document.h) that shares its tree until the copy is
+// first changed, and only then copies it; readers therefore share one tree, and with it the
+// forms derived from it (SharedForms), while each still sees a copy of its own.
+//
+// Readers get the cached version, which is reused until a forced reload or a write of this
+// process. An access with write rights (KEY_SET_VALUE or KEY_CREATE_SUB_KEY in the mask)
+// first takes the catalogue's writer lock (writer_lock.h), outside the store lock, and gets
+// its copy from the file as it is now; it keeps the lock until the copy has been written.
+// When a copy is written, a copy of that document becomes the new version, so later accesses
 // in this process see the change without reading the file.
 //
 // A thread that holds a writable copy must release it before it opens another one.

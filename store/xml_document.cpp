@@ -5,6 +5,9 @@
 #include "store/xml_parser.h"
 #include "store/xml_printer.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool StartsWithByteOrderMark(const std::string &bytes) { return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0; }
@@ -28,7 +31,7 @@ CXmlRegistry::CXmlDocument::CXmlDocument(const CXmlDocument &other)
     : m_modified(other.m_modified),
       m_readOnly(other.m_readOnly),
       m_path(other.m_path),
-      m_xml(other.m_xml),
+      m_xml(other.Xml()),
       m_byteOrderMark(other.m_byteOrderMark),
       m_sourceBytes(other.m_sourceBytes),
       m_sourceMalformed(other.m_sourceMalformed),
@@ -36,10 +39,62 @@ CXmlRegistry::CXmlDocument::CXmlDocument(const CXmlDocument &other)
 {
 }
 
+CXmlRegistry::CXmlDocument::CXmlDocument(std::shared_ptr<const CXmlDocument> version)
+    : m_path(version->m_path),
+      m_byteOrderMark(version->m_byteOrderMark),
+      m_sourceBytes(version->m_sourceBytes),
+      m_sourceMalformed(version->m_sourceMalformed),
+      m_loadStatus(version->m_loadStatus),
+      m_version(std::move(version))
+{
+    m_version->m_openings.fetch_add(1, std::memory_order_relaxed);
+}
+
+TiXmlDocument &CXmlRegistry::CXmlDocument::Xml()
+{
+    if (SharesVersion()) {
+        m_xml = m_version->m_xml;
+        m_copied = true;
+    }
+    return m_xml;
+}
+
+namespace {
+
+// The position of each node on the way down from the document to node: its index among its
+// siblings, from the bottom up.
+std::vector<size_t> PathOf(const TiXmlNode *node)
+{
+    std::vector<size_t> path;
+    for (; node->Parent(); node = node->Parent()) {
+        size_t index = 0;
+        for (const TiXmlNode *before = node->PreviousSibling(); before; before = before->PreviousSibling()) ++index;
+        path.push_back(index);
+    }
+    return path;
+}
+
+} // namespace
+
+TiXmlElement *CXmlRegistry::CXmlDocument::Rebind(const TiXmlElement *element) const
+{
+    if (!element || !m_copied) return const_cast<TiXmlElement *>(element);
+    // The copy has the version's shape, node for node.
+    const std::vector<size_t> path = PathOf(element);
+    const TiXmlNode *node = &m_xml;
+    for (auto step = path.rbegin(); step != path.rend() && node; ++step) {
+        node = node->FirstChild();
+        for (size_t i = 0; i < *step && node; ++i) node = node->NextSibling();
+    }
+    return node ? const_cast<TiXmlElement *>(node->ToElement()) : nullptr;
+}
+
 CXmlRegistry::CXmlDocument::~CXmlDocument()
 {
     // Nobody is left to hear about a failure here; callers who care call Save first.
     Save();
+    // Release: what this opening read of the version comes before a change in place.
+    if (m_version) m_version->m_openings.fetch_sub(1, std::memory_order_release);
 }
 
 void CXmlRegistry::CXmlDocument::Load(const CatalogueBytes &read)
@@ -90,7 +145,7 @@ HRESULT CXmlRegistry::CXmlDocument::Write()
         if (FAILED(m_loadStatus)) return m_loadStatus;
         // The copy of a malformed file is written rarely; its leftovers go with every write.
         RemoveStaleTemporaries(MalformedCopyPath(m_path));
-        std::string printed = PrintXmlDocument(m_xml, m_byteOrderMark);
+        std::string printed = PrintXmlDocument(std::as_const(*this).Xml(), m_byteOrderMark);
         if (m_sourceMalformed && m_sourceBytes)
             ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(MalformedCopyPath(m_path), *m_sourceBytes));
         ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(m_path, printed));

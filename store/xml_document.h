@@ -1,6 +1,11 @@
 // CXmlRegistry::CXmlDocument: the registry file in memory. Held only by CXmlRegistry handles
 // through shared ownership; destroyed, and then written if modified, with its last handle.
 //
+// A published version of the catalogue (registry_store.h) is a document that is never
+// changed again. Each opening of it is a document of its own that shares the version's tree
+// until its first change, which gives it a private copy of the tree (copy on write); the
+// handles on the opening then follow their elements into that copy.
+//
 // Writing replaces the file atomically (catalogue_file.h) and only under the catalogue's
 // writer lock, and never over a file that could not be read. Before the first rewrite of a
 // file that did not parse, its bytes are kept beside it (".bad"), since the rewrite holds
@@ -8,11 +13,13 @@
 #pragma once
 
 #include "store/catalogue_file.h"
+#include "store/shared_forms.h"
 #include "store/writer_lock.h"
 #include "store/xml_registry.h"
 
 #include <tinyxml.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -26,6 +33,8 @@ public:
     // A deep copy: flags, path, tree, byte-order mark and what the source was loaded from.
     // The writer lock stays with the source.
     CXmlDocument(const CXmlDocument &other);
+    // An opening of a published version: read-only, unmodified, sharing the version's tree.
+    explicit CXmlDocument(std::shared_ptr<const CXmlDocument> version);
     CXmlDocument &operator=(const CXmlDocument &) = delete;
     virtual ~CXmlDocument();
 
@@ -37,8 +46,26 @@ public:
     bool IsModified() const noexcept { return m_modified; }
     bool IsReadOnly() const noexcept { return m_readOnly; }
     const kit::WString &Path() const noexcept { return m_path; }
-    TiXmlDocument &Xml() noexcept { return m_xml; }
-    const TiXmlDocument &Xml() const noexcept { return m_xml; }
+    // The tree to change: an opening that still shares its version's tree copies it first.
+    TiXmlDocument &Xml();
+    // The tree as it is now, shared or private.
+    const TiXmlDocument &Xml() const noexcept { return SharesVersion() ? m_version->m_xml : m_xml; }
+
+    // Whether this is an opening that has not copied its version's tree.
+    bool SharesVersion() const noexcept { return m_version && !m_copied; }
+    // Counts the copies of the tree: a handle made before one follows its element with
+    // Rebind.
+    unsigned Generation() const noexcept { return m_copied ? 1u : 0u; }
+    // The element of the private tree that stands where element stands in the version's.
+    TiXmlElement *Rebind(const TiXmlElement *element) const;
+    // The forms readers share for the version this opening still shares; null otherwise,
+    // since a tree of one's own may change.
+    CSharedForms *SharedForms() const noexcept { return SharesVersion() ? &m_version->m_forms : nullptr; }
+    // Of a version: whether an opening of it is alive. Openings are made under the store lock,
+    // so a version without one, seen under that lock, is read by nobody and may be changed in
+    // place (its forms then forgotten).
+    bool HasOpenings() const noexcept { return m_openings.load(std::memory_order_acquire) != 0; }
+    void ForgetSharedForms() { m_forms.Clear(); }
 
     // See CXmlRegistry::Save. A document that holds no writer lock takes one here, and then
     // refuses (ERROR_FILE_INVALID) when the file changed since it was loaded: its changes
@@ -70,4 +97,10 @@ private:
     bool m_sourceMalformed = false;
     HRESULT m_loadStatus = S_FALSE;
     std::unique_ptr<CCatalogueWriterLock> m_writerLock;
+    // Set for an opening of a version; kept after the copy, for Rebind.
+    std::shared_ptr<const CXmlDocument> m_version;
+    bool m_copied = false;
+    // Of a version: the forms its readers share, and the count of its openings.
+    mutable CSharedForms m_forms;
+    mutable std::atomic<unsigned> m_openings{0};
 };

@@ -1,18 +1,24 @@
 #include "store/xml_registry.h"
 
+#include "store/catalogue_layout.h"
 #include "store/string_manager.h"
 #include "store/xml_document.h"
 
 #include <tinyxml.h>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace {
 
-const char kKeys[] = "Keys";
-const char kKey[] = "Key";
-const char kValues[] = "Values";
-const char kValue[] = "Value";
-const char kId[] = "Id";
-const char kContent[] = "Content";
+using layout::kContentAttribute;
+using layout::kIdAttribute;
+constexpr const char *kKeys = layout::kKeysElement;
+constexpr const char *kKey = layout::kKeyElement;
+constexpr const char *kValues = layout::kValuesElement;
+constexpr const char *kValue = layout::kValueElement;
+constexpr const char *kId = kIdAttribute;
+constexpr const char *kContent = kContentAttribute;
 
 // A missing attribute reads as the empty text.
 const char *AttributeText(const TiXmlElement *element, const char *name)
@@ -21,7 +27,14 @@ const char *AttributeText(const TiXmlElement *element, const char *name)
     return text ? text : "";
 }
 
-kit::WString Wide(const char *utf8) { return CUtf8StringManager(utf8).GetUtf16(); }
+// Texts of the catalogue are mostly ASCII, which widens unit for unit.
+kit::WString Wide(const char *utf8)
+{
+    const char *end = utf8;
+    while (*end && static_cast<unsigned char>(*end) < 0x80) ++end;
+    if (!*end) return kit::WString(utf8, end);
+    return CUtf8StringManager(utf8).GetUtf16();
+}
 
 std::string Utf8(const WCHAR *text) { return CUtf8StringManager(text).GetUtf8(); }
 
@@ -36,7 +49,7 @@ TiXmlElement *AppendElement(TiXmlElement *parent, const char *name)
     return parent->InsertEndChild(TiXmlElement(name))->ToElement();
 }
 
-TiXmlElement *FindKey(TiXmlElement *keys, const std::string &name)
+TiXmlElement *FindKeyElement(TiXmlElement *keys, const std::string &name)
 {
     for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey))
         if (name == AttributeText(key, kId)) return key;
@@ -71,8 +84,36 @@ bool IsEmptyName(const WCHAR *name) { return !name || !*name; }
 CXmlRegistry::CXmlRegistry() noexcept = default;
 
 CXmlRegistry::CXmlRegistry(DocumentPtr document, TiXmlElement *element, TiXmlElement *parent, std::string name)
-    : m_document(std::move(document)), m_element(element), m_parent(parent), m_name(std::move(name))
+    : m_document(std::move(document)),
+      m_element(element),
+      m_parent(parent),
+      m_generation(m_document ? m_document->Generation() : 0),
+      m_name(std::move(name))
 {
+}
+
+TiXmlElement *CXmlRegistry::Element() const
+{
+    Follow();
+    return m_element;
+}
+
+CSharedForms *CXmlRegistry::SharedForms() const noexcept { return m_document ? m_document->SharedForms() : nullptr; }
+
+void CXmlRegistry::Follow() const
+{
+    if (!m_document || m_generation == m_document->Generation()) return;
+    m_element = m_document->Rebind(m_element);
+    m_parent = m_document->Rebind(m_parent);
+    m_generation = m_document->Generation();
+}
+
+void CXmlRegistry::PrepareChange()
+{
+    Follow();
+    if (!m_document || !m_document->SharesVersion()) return;
+    m_document->Xml();
+    Follow();
 }
 
 void CXmlRegistry::MarkModified()
@@ -82,17 +123,19 @@ void CXmlRegistry::MarkModified()
 
 HRESULT CXmlRegistry::EnsureKey()
 {
+    Follow();
     if (m_element) return S_OK;
     if (!m_parent) return E_UNEXPECTED;
     TiXmlElement *keys = m_parent->FirstChildElement(kKeys);
     if (keys) {
-        if (TiXmlElement *key = FindKey(keys, m_name)) {
+        if (TiXmlElement *key = FindKeyElement(keys, m_name)) {
             m_element = key;
             return S_OK;
         }
-    } else {
-        keys = AppendElement(m_parent, kKeys);
     }
+    PrepareChange();
+    keys = m_parent->FirstChildElement(kKeys);
+    if (!keys) keys = AppendElement(m_parent, kKeys);
     MarkModified();
     TiXmlElement *key = AppendElement(keys, kKey);
     key->SetAttribute(kId, m_name.c_str());
@@ -102,6 +145,7 @@ HRESULT CXmlRegistry::EnsureKey()
 
 HRESULT CXmlRegistry::OpenKey(const WCHAR *name, CXmlRegistry &out)
 {
+    Follow();
     if (!m_element) return E_HANDLE;
     CXmlRegistry child(m_document, nullptr, m_element, Utf8(name));
     child.EnsureKey();
@@ -118,19 +162,22 @@ HRESULT CXmlRegistry::CreateKey(const WCHAR *name, CXmlRegistry &out)
 
 HRESULT CXmlRegistry::DeleteSubKey(const WCHAR *name)
 {
+    Follow();
     if (!m_element) return S_FALSE;
     TiXmlElement *keys = m_element->FirstChildElement(kKeys);
     if (!keys) return S_FALSE;
-    TiXmlElement *key = FindKey(keys, Utf8(name));
-    if (!key) return S_FALSE;
+    if (!FindKeyElement(keys, Utf8(name))) return S_FALSE;
+    PrepareChange();
+    keys = m_element->FirstChildElement(kKeys);
     MarkModified();
-    keys->RemoveChild(key);
+    keys->RemoveChild(FindKeyElement(keys, Utf8(name)));
     return S_OK;
 }
 
 HRESULT CXmlRegistry::QueryValue(const WCHAR *name, kit::WString &text) const
 {
     text.clear();
+    Follow();
     if (!m_element) return S_FALSE;
     TiXmlElement *values = m_element->FirstChildElement(kValues);
     if (!values) return S_FALSE;
@@ -143,6 +190,7 @@ HRESULT CXmlRegistry::QueryValue(const WCHAR *name, kit::WString &text) const
 HRESULT CXmlRegistry::SetValue(const WCHAR *name, const WCHAR *text)
 {
     if (FAILED(EnsureKey())) return E_UNEXPECTED;
+    PrepareChange();
     MarkModified();
     std::string content = Utf8(text);
     // The unnamed value is the key's own Content, which no lookup by name reaches.
@@ -164,30 +212,83 @@ HRESULT CXmlRegistry::SetValue(const WCHAR *name, const WCHAR *text)
 
 HRESULT CXmlRegistry::DeleteValue(const WCHAR *name)
 {
+    Follow();
     if (!m_element) return S_FALSE;
     TiXmlElement *values = m_element->FirstChildElement(kValues);
     if (!values) return S_FALSE;
-    TiXmlElement *value = FindValue(values, name);
-    if (!value) return S_FALSE;
+    if (!FindValue(values, name)) return S_FALSE;
+    PrepareChange();
+    values = m_element->FirstChildElement(kValues);
     // A removal is a change of its own, whether or not the same access also sets values.
     MarkModified();
-    values->RemoveChild(value);
+    values->RemoveChild(FindValue(values, name));
     return S_OK;
 }
 
 HRESULT CXmlRegistry::EnumValueNames(std::vector<kit::WString> &names) const
 {
-    ListIds(m_element, kValues, kValue, names);
+    ListIds(Element(), kValues, kValue, names);
     return S_OK;
 }
 
 HRESULT CXmlRegistry::EnumKeyNames(std::vector<kit::WString> &names) const
 {
-    ListIds(m_element, kKeys, kKey, names);
+    ListIds(Element(), kKeys, kKey, names);
     return S_OK;
 }
 
-HRESULT CXmlRegistry::IsValid() const { return m_element ? S_OK : E_HANDLE; }
+HRESULT CXmlRegistry::IsValid() const { return Element() ? S_OK : E_HANDLE; }
+
+HRESULT CXmlRegistry::FindKey(const WCHAR *name, CXmlRegistry &out) const
+{
+    TiXmlElement *element = Element();
+    TiXmlElement *keys = element ? element->FirstChildElement(kKeys) : nullptr;
+    TiXmlElement *key = keys ? FindKeyElement(keys, Utf8(name)) : nullptr;
+    if (!key) {
+        out = CXmlRegistry();
+        return S_FALSE;
+    }
+    out = CXmlRegistry(m_document, key, element, std::string(AttributeText(key, kId)));
+    return S_OK;
+}
+
+std::vector<CXmlSubKey> CXmlRegistry::SubKeys() const
+{
+    std::vector<CXmlSubKey> subKeys;
+    TiXmlElement *element = Element();
+    TiXmlElement *keys = element ? element->FirstChildElement(kKeys) : nullptr;
+    if (!keys) return subKeys;
+    // Names are matched as OpenKey matches them, byte for byte.
+    std::unordered_map<std::string_view, TiXmlElement *> firstOfName;
+    for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey)) {
+        const char *id = AttributeText(key, kId);
+        TiXmlElement *first = firstOfName.try_emplace(id, key).first->second;
+        subKeys.push_back({Wide(id), CXmlRegistry(m_document, first, element, id)});
+    }
+    return subKeys;
+}
+
+std::vector<CXmlNamedValue> CXmlRegistry::Values() const
+{
+    std::vector<CXmlNamedValue> values;
+    TiXmlElement *element = Element();
+    TiXmlElement *container = element ? element->FirstChildElement(kValues) : nullptr;
+    if (!container) return values;
+    // Names are matched as QueryValue matches them, in UTF-16. Keys hold a handful of values,
+    // so the earlier ones are searched in place.
+    for (TiXmlElement *value = container->FirstChildElement(kValue); value; value = value->NextSiblingElement(kValue)) {
+        kit::WString name = Wide(AttributeText(value, kId));
+        const CXmlNamedValue *first = nullptr;
+        for (const CXmlNamedValue &earlier : values)
+            if (earlier.name == name) {
+                first = &earlier;
+                break;
+            }
+        kit::WString text = first ? first->text : Wide(AttributeText(value, kContent));
+        values.push_back({std::move(name), std::move(text)});
+    }
+    return values;
+}
 
 HRESULT CXmlRegistry::Save()
 {

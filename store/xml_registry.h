@@ -15,6 +15,9 @@
 #include <vector>
 
 class TiXmlElement;
+class CSharedForms;
+struct CXmlSubKey;
+struct CXmlNamedValue;
 
 class CXmlRegistry {
 public:
@@ -38,6 +41,17 @@ public:
     HRESULT EnumKeyNames(std::vector<kit::WString> &names) const;
     HRESULT IsValid() const;
 
+    // Reading without changing anything, as a reader of a shared version must.
+    // Binds out to the sub key name as OpenKey finds it (S_OK), or leaves out unbound with
+    // S_FALSE when there is none; creates nothing. out may be *this.
+    HRESULT FindKey(const WCHAR *name, CXmlRegistry &out) const;
+    // The sub keys in document order with their names, in one pass: each bound as OpenKey
+    // would bind it, so a duplicated name is listed each time with the first key of that name.
+    std::vector<CXmlSubKey> SubKeys() const;
+    // The values in document order with their texts, in one pass: each with the text
+    // QueryValue gives, so a duplicated name is listed each time with its first value's text.
+    std::vector<CXmlNamedValue> Values() const;
+
     // Writes a modified writable document now and returns what the write gave: S_OK, or the
     // failure of the lock, the open, write, flush or replace (HRESULT_FROM_WIN32 of the
     // system error). Either way these changes are not written again when the last handle
@@ -45,13 +59,33 @@ public:
     HRESULT Save();
 
     const DocumentPtr &GetDocument() const noexcept { return m_document; }
-    TiXmlElement *Element() const noexcept { return m_element; }
+    TiXmlElement *Element() const;
+    // The forms shared by the readers of the version this handle's document still shares
+    // (xml_document.h); null for a document with a tree of its own, or without a document.
+    CSharedForms *SharedForms() const noexcept;
 
 private:
     void MarkModified();
+    // Follows the elements into the document's private tree once it has copied its version's.
+    void Follow() const;
+    // Before a change: the document gets a tree of its own, and the handle follows.
+    void PrepareChange();
 
     DocumentPtr m_document;
-    TiXmlElement *m_element = nullptr;
-    TiXmlElement *m_parent = nullptr;
+    // Elements of the tree of m_generation; handles sharing a document are used by one thread
+    // at a time, so following them needs no lock.
+    mutable TiXmlElement *m_element = nullptr;
+    mutable TiXmlElement *m_parent = nullptr;
+    mutable unsigned m_generation = 0;
     std::string m_name; // UTF-8
+};
+
+struct CXmlSubKey {
+    kit::WString name;
+    CXmlRegistry key; // bound, on the same document as the parent
+};
+
+struct CXmlNamedValue {
+    kit::WString name;
+    kit::WString text;
 };

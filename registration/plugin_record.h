@@ -1,0 +1,34 @@
+// PluginRecord: one plugin's description as the catalogue holds it, decoded: the texts as
+// BSTRs, the tables, the interfaces and the sort order. Description objects show a record;
+// the records of an enumeration are shared, immutable, by every object handed out for them.
+#pragma once
+
+#include "kit/bstr.h"
+#include "registration/guid_set.h"
+#include "registration/text_table.h"
+#include "store/xml_registry.h"
+
+struct PluginRecord {
+    GUID plugin = GUID_NULL;
+    GUID category = GUID_NULL;
+    kit::BString company;
+    kit::BString product;
+    kit::BString copyright;
+    kit::BString version;
+    CZRPBTextTable visibleNames;
+    CZRPBTextTable descriptions;
+    CZRPBTextTable properties;
+    CZRPBGuidSet interfaces;
+    // The "SortOrder" property read as a number; UnsortedOrder without one. Kept in step with
+    // properties by whoever changes them (RefreshSortOrder).
+    LONG sortOrder;
+
+    PluginRecord() noexcept;
+    void RefreshSortOrder() noexcept;
+};
+
+// Reads the description below key without changing anything. Absent parts read as empty
+// (the texts as empty, not null, BSTRs), as does everything below an unbound key. A table
+// value that appears twice reads the first value's text both times, as the store finds it;
+// the table keeps one entry.
+void DecodePluginRecord(const CXmlRegistry &key, PluginRecord &record);
