@@ -3,6 +3,7 @@
 #include "store/installation_flag.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
+#include "store/xml_document.h"
 
 #include "store_test_support.h"
 
@@ -44,6 +45,86 @@ TEST_F(RegistryCache, RootHandleIsBoundToAReadOnlyPrivateCopy)
     CXmlRegistry writable = OpenRegistry(m_path, false, KEY_WRITE);
     EXPECT_FALSE(writable.GetDocument()->IsReadOnly());
     EXPECT_TRUE(writable.GetDocument()->HoldsWriterLock());
+}
+
+// Each reader's copy is an opening of the cached version that shares its tree, and the forms
+// derived from it, until the copy is first changed.
+TEST_F(RegistryCache, ReadersShareTheVersionUntilACopyChanges)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"K\"><Values><Value Id=\"V\" Content=\"1\" /></Values></Key>"));
+    CXmlRegistry first = OpenRegistry(m_path, false);
+    CXmlRegistry second = OpenRegistry(m_path, false);
+    EXPECT_EQ(first.Element(), second.Element()) << "one tree";
+    ASSERT_NE(first.SharedForms(), nullptr);
+    EXPECT_EQ(first.SharedForms(), second.SharedForms());
+
+    CXmlRegistry firstKey, secondKey;
+    ASSERT_EQ(first.FindKey(OLESTR("K"), firstKey), S_OK);
+    ASSERT_EQ(second.FindKey(OLESTR("K"), secondKey), S_OK);
+    ASSERT_EQ(second.SetValue(OLESTR("Mine"), OLESTR("2")), S_OK);
+    EXPECT_EQ(second.SharedForms(), nullptr) << "a tree of its own may change";
+    EXPECT_NE(second.Element(), first.Element());
+    // A handle taken before the change follows its key into the copy.
+    EXPECT_NE(secondKey.Element(), firstKey.Element());
+    ASSERT_EQ(secondKey.SetValue(OLESTR("V"), OLESTR("changed")), S_OK);
+    kit::WString text;
+    EXPECT_EQ(secondKey.QueryValue(OLESTR("V"), text), S_OK);
+    EXPECT_EQ(text, W(u"changed"));
+    EXPECT_EQ(firstKey.QueryValue(OLESTR("V"), text), S_OK);
+    EXPECT_EQ(text, W(u"1")) << "the version is untouched";
+    EXPECT_EQ(first.QueryValue(OLESTR("Mine"), text), S_FALSE);
+    EXPECT_EQ(OpenRegistry(m_path, false).Element(), first.Element()) << "later readers still share the version";
+}
+
+TEST_F(RegistryCache, AWritePublishesANewVersionAndOldReadersKeepTheirs)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" />"));
+    CXmlRegistry reader = OpenRegistry(m_path, false);
+    CSharedForms *before = reader.SharedForms();
+    AddKey(OLESTR("New"));
+    CXmlRegistry later = OpenRegistry(m_path, false);
+    EXPECT_NE(later.SharedForms(), before);
+    EXPECT_NE(later.Element(), reader.Element());
+    Names names;
+    reader.EnumKeyNames(names);
+    EXPECT_EQ(names, Names{W(u"Old")});
+    later.EnumKeyNames(names);
+    EXPECT_EQ(names, (Names{W(u"Old"), W(u"New")}));
+}
+
+TEST_F(RegistryCache, ReadingOperationsCreateNothing)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"A\"><Values><Value Id=\"X\" Content=\"first\" />"
+                                              "<Value Id=\"Y\" /><Value Id=\"X\" Content=\"second\" /></Values></Key>"
+                                              "<Key Id=\"B\" /><Key Id=\"A\" />"));
+    CXmlRegistry root = OpenRegistry(m_path, false);
+    CXmlRegistry missing = root;
+    EXPECT_EQ(root.FindKey(OLESTR("Absent"), missing), S_FALSE);
+    EXPECT_EQ(missing.IsValid(), E_HANDLE);
+    EXPECT_EQ(missing.FindKey(OLESTR("A"), missing), S_FALSE) << "nothing below an unbound key";
+    EXPECT_TRUE(missing.SubKeys().empty());
+    EXPECT_TRUE(missing.Values().empty());
+
+    // Twins are listed each time, bound to the first of their name as OpenKey binds them.
+    const std::vector<CXmlSubKey> subKeys = root.SubKeys();
+    ASSERT_EQ(subKeys.size(), 3u);
+    EXPECT_EQ(subKeys[0].name, W(u"A"));
+    EXPECT_EQ(subKeys[1].name, W(u"B"));
+    EXPECT_EQ(subKeys[2].name, W(u"A"));
+    EXPECT_EQ(subKeys[2].key.Element(), subKeys[0].key.Element());
+    CXmlRegistry found;
+    ASSERT_EQ(root.FindKey(OLESTR("A"), found), S_OK);
+    EXPECT_EQ(found.Element(), subKeys[0].key.Element());
+
+    // A value listed twice reads as QueryValue reads it: the first one's text.
+    const std::vector<CXmlNamedValue> values = found.Values();
+    ASSERT_EQ(values.size(), 3u);
+    const std::pair<const char16_t *, const char16_t *> expected[] = {{u"X", u"first"}, {u"Y", u""}, {u"X", u"first"}};
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].name, W(expected[i].first)) << i;
+        EXPECT_EQ(values[i].text, W(expected[i].second)) << i;
+    }
+    EXPECT_NE(root.SharedForms(), nullptr) << "still sharing the version";
 }
 
 TEST_F(RegistryCache, AccessMasksWithSetValueOrCreateSubKeyWrite)
