@@ -1,6 +1,6 @@
 #include "registration/plugin_registration.h"
 
-#include "errors/com_boundary.h"
+#include "kit/com_boundary.h"
 
 kit::InterfaceTable CZRPBPluginRegistration::InterfaceTable() noexcept
 {
@@ -34,7 +34,7 @@ PluginRecord &CZRPBPluginRegistration::OwnRecord()
 HRESULT CZRPBPluginRegistration::LoadFromKey(REFCLSID plugin, REFGUID category, bool readOnly, CXmlRegistry &key)
 {
     ObjectLock lock(this);
-    return ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary([&]() -> HRESULT {
         auto record = std::make_shared<PluginRecord>();
         record->plugin = plugin;
         record->category = category;
