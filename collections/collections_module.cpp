@@ -5,6 +5,7 @@
 #include "collections/registry_script_ids.h"
 #include "collections/string_list.h"
 #include "collections/string_map.h"
+#include "kit/module_file_name.h"
 #include "kit/thread_locale_scope.h"
 #include "kit/registrar.h"
 
@@ -22,14 +23,10 @@ kit::WString ModulePath()
     HMODULE module = AtlBaseModule().GetModuleInstance();
     // Without its instance the module would register the host program's path instead.
     if (!module) AtlThrow(E_UNEXPECTED);
-    std::vector<WCHAR> buffer(MAX_PATH);
-    for (;;) {
-        DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) AtlThrowLastWin32();
-        if (length < buffer.size()) return kit::WString(buffer.data(), length);
-        // A full buffer means the path was cut.
-        buffer.resize(buffer.size() * 2);
-    }
+    kit::WString path;
+    const HRESULT hr = kit::ModuleFileName(module, path);
+    if (FAILED(hr)) AtlThrow(hr);
+    return path;
 }
 
 // Quotes delimit texts in a script, so a quote inside one is written twice.

@@ -2,6 +2,7 @@
 
 #include "install/install_folder.h"
 #include "install/installation_scope.h"
+#include "kit/module_file_name.h"
 
 #include <cwchar>
 
@@ -21,9 +22,10 @@ bool TooLong(const OLECHAR *text, size_t maximum) { return text && wcsnlen(text,
 // The folder of the host program's executable (not of the module this code is in).
 bool ExecutableFolder(WCHAR (&folder)[MAX_PATH])
 {
-    const DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
-    // A path cut to the buffer would name some other folder.
-    if (length == 0 || length >= MAX_PATH) return false;
+    // Read whole, then refused when it does not fit the search's buffers: a path cut to the
+    // buffer would name some other folder (kit/module_file_name.h).
+    kit::WString path;
+    if (FAILED(kit::ModuleFileName(nullptr, path)) || wcscpy_s(folder, MAX_PATH, path.c_str()) != 0) return false;
     return PathRemoveFileSpecW(folder) != FALSE;
 }
 

@@ -1,6 +1,7 @@
 #include "kit/module_registration.h"
 
 #include "kit/com_boundary.h"
+#include "kit/module_file_name.h"
 #include "kit/registrar.h"
 #include "kit/script_resource.h"
 
@@ -20,15 +21,13 @@ WString DoubleSingleQuotes(const WString &text)
 HRESULT RunModuleScript(CAtlModule &module, HINSTANCE instance, UINT scriptId, bool registering) noexcept
 {
     return kit::ComBoundary([&]() -> HRESULT {
-        WCHAR path[MAX_PATH] = {};
-        DWORD length = GetModuleFileNameW(instance, path, MAX_PATH);
-        if (length == 0) return AtlHresultFromLastError();
-        if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        WString path;
+        ZRPB_RETURN_IF_FAILED(ModuleFileName(instance, path));
 
         CRegObject registrar;
         ZRPB_RETURN_IF_FAILED(module.AddCommonRGSReplacements(registrar));
         // A DLL's path goes in unquoted; the doubling only protects the script's own quotes.
-        const WString quoted = DoubleSingleQuotes(WString(path, length));
+        const WString quoted = DoubleSingleQuotes(path);
         ZRPB_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module"), quoted.c_str()));
         ZRPB_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module_Raw"), quoted.c_str()));
 

@@ -1,26 +1,22 @@
 #include "store/registry_location.h"
 
 #include "kit/atl_exception.h"
+#include "kit/module_file_name.h"
 
 #include <mutex>
-#include <vector>
 
 namespace {
 
 std::mutex g_overrideMutex;
 kit::WString g_overridePath;
 
-// Long install paths exist; a cut-off module path would name some other file.
+// Long install paths exist: the path is read whole (kit/module_file_name.h says why).
 kit::WString ModulePath(HMODULE module)
 {
-    std::vector<WCHAR> buffer(MAX_PATH);
-    for (;;) {
-        DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) AtlThrowLastWin32();
-        if (length < buffer.size()) return kit::WString(buffer.data(), length);
-        if (buffer.size() >= 32768) AtlThrow(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
-        buffer.resize(buffer.size() * 2);
-    }
+    kit::WString path;
+    const HRESULT hr = kit::ModuleFileName(module, path);
+    if (FAILED(hr)) AtlThrow(hr);
+    return path;
 }
 
 HMODULE ThisModule()

@@ -1,5 +1,6 @@
 #include "tests/module/module_fixture.h"
 
+#include "kit/module_file_name.h"
 #include "kit/text_conversion.h"
 
 #include <cstdio>
@@ -53,6 +54,7 @@ void ServerFixture::SetUp()
     // The quote and the blank make self-registration prove that the path goes in unchanged.
     std::random_device random;
     fs::path dir = fs::temp_directory_path() / ("zrpb module's-" + std::to_string(random()));
+    while (longFolder && Utf8(dir).size() <= MAX_PATH) dir /= "a folder of a long installation path";
     fs::create_directories(dir);
     fs::path built = TestProgramFolder();
     fs::copy_file(built / ZRPB_MODULE_FILE, dir / ZRPB_MODULE_FILE);
@@ -64,9 +66,7 @@ void ServerFixture::SetUp()
     modulePath = Widen(Utf8((dir / ZRPB_MODULE_FILE).make_preferred()));
     module = LoadLibraryW(modulePath.c_str());
     ASSERT_NE(module, nullptr) << Narrow(modulePath);
-    WCHAR loaded[MAX_PATH] = {};
-    GetModuleFileNameW(module, loaded, MAX_PATH);
-    modulePath = loaded;
+    ASSERT_EQ(kit::ModuleFileName(module, modulePath), S_OK);
     server.getClassObject = Export<decltype(server.getClassObject)>(module, "DllGetClassObject");
     server.canUnloadNow = Export<decltype(server.canUnloadNow)>(module, "DllCanUnloadNow");
     server.registerServer = Export<decltype(server.registerServer)>(module, "DllRegisterServer");

@@ -34,6 +34,9 @@ protected:
     HMODULE module = nullptr;
     ServerExports server;
     kit::Apartment apartment;
+    // Set by a derived fixture's constructor: the copy then lies in folders nested deep enough
+    // that its path is longer than MAX_PATH.
+    bool longFolder = false;
 };
 
 // The registered class key of ZRPBRegistration and the AppID keys, below HKEY_CLASSES_ROOT.

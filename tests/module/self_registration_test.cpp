@@ -8,6 +8,11 @@ const WString kAppId = OLESTR("{64469707-C5C1-4152-A914-202DDF392F61}");
 
 class SelfRegistrationTest : public ServerFixture {};
 
+class LongPathSelfRegistrationTest : public ServerFixture {
+protected:
+    LongPathSelfRegistrationTest() { longFolder = true; }
+};
+
 TEST_F(SelfRegistrationTest, RegistersExactlyTheClassAndAppIdValues)
 {
     ASSERT_EQ(server.registerServer(), S_OK);
@@ -33,6 +38,15 @@ TEST_F(SelfRegistrationTest, RegistersExactlyTheClassAndAppIdValues)
                                   kClassKey + OLESTR("\\VersionIndependentProgID")})
         EXPECT_FALSE(KeyExists(absent)) << Narrow(absent);
 }
+
+#ifndef _WIN32 // Wine loads no module from a path that long without the extended-path prefix.
+TEST_F(LongPathSelfRegistrationTest, RegistersAPathLongerThanMaxPathWhole)
+{
+    ASSERT_GT(modulePath.size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_EQ(server.registerServer(), S_OK);
+    EXPECT_EQ(ReadValue(kClassKey + OLESTR("\\InprocServer32"), nullptr), modulePath);
+}
+#endif
 
 TEST_F(SelfRegistrationTest, ReRegistrationReplacesTheClassKeyAndKeepsTheAppId)
 {

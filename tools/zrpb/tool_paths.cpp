@@ -1,6 +1,7 @@
 #include "tools/zrpb/tool_paths.h"
 
 #include "kit/handles.h"
+#include "kit/module_file_name.h"
 #include "kit/text_conversion.h"
 
 #include <filesystem>
@@ -11,9 +12,6 @@ namespace zrpb {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Long enough for any path the platform hands out.
-constexpr DWORD PathBufferLength = 32768;
 
 // The class key as the registration script writes it.
 const WCHAR ServerKey[] = OLESTR("CLSID\\{64014770-1173-44c7-bbd9-143b3b4ee552}\\InprocServer32");
@@ -27,10 +25,8 @@ kit::WString ToolFolder() { return FromPath(ToPath(ProgramPath()).parent_path())
 
 kit::WString ProgramPath()
 {
-    std::vector<WCHAR> buffer(PathBufferLength);
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), PathBufferLength);
-    if (length == 0 || length >= PathBufferLength) return {};
-    return kit::WString(buffer.data(), length);
+    kit::WString path;
+    return SUCCEEDED(kit::ModuleFileName(nullptr, path)) ? path : kit::WString();
 }
 
 kit::WString FileBesideTool(const char *name) { return FromPath(ToPath(ToolFolder()) / name); }
