@@ -235,7 +235,9 @@ HRESULT RenameOver(const kit::WString &from, const kit::WString &to)
 
 } // namespace
 
-CatalogueBytes ReadCatalogueFile(const kit::WString &path)
+CatalogueBytes ReadCatalogueFile(const kit::WString &path) { return ReadCatalogueFile(path, nullptr); }
+
+CatalogueBytes ReadCatalogueFile(const kit::WString &path, const std::shared_ptr<const std::string> &known)
 {
     CatalogueBytes result;
     // Sharing delete too: a reader must never make a writer's rename fail.
@@ -247,6 +249,35 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path)
         return result;
     }
     auto bytes = std::make_shared<std::string>();
+    if (known) {
+        // Compared chunk by chunk with what the caller already holds: an unchanged file is
+        // read without building a copy of it.
+        std::unique_ptr<char[]> chunk(new char[kChunk]);
+        size_t matched = 0;
+        for (;;) {
+            DWORD read = 0;
+            if (!ReadFile(file.Get(), chunk.get(), kChunk, &read, nullptr)) {
+                result.status = LastError();
+                return result;
+            }
+            if (read == 0 && matched == known->size()) {
+                result.status = S_OK;
+                result.bytes = known;
+                return result;
+            }
+            if (read == 0 || matched + read > known->size() || known->compare(matched, read, chunk.get(), read) != 0) {
+                bytes->assign(*known, 0, matched);
+                bytes->append(chunk.get(), read);
+                if (read == 0) {
+                    result.status = S_OK;
+                    result.bytes = std::move(bytes);
+                    return result;
+                }
+                break;
+            }
+            matched += read;
+        }
+    }
     for (;;) {
         size_t used = bytes->size();
         bytes->resize(used + kChunk);

@@ -16,6 +16,9 @@ struct CatalogueBytes {
 };
 
 CatalogueBytes ReadCatalogueFile(const kit::WString &path);
+// The same, for a caller that holds bytes the file may still hold: when it does, the result
+// shares known instead of a new copy.
+CatalogueBytes ReadCatalogueFile(const kit::WString &path, const std::shared_ptr<const std::string> &known);
 
 // Writes bytes to a new temporary file beside path and renames it over path. On failure
 // the HRESULT of the failed step (HRESULT_FROM_WIN32 of the system error); path is then

@@ -90,12 +90,18 @@ bool CacheServes(const kit::WString &path)
     return g_registryCache->Path() == path && SUCCEEDED(g_registryCache->LoadStatus());
 }
 
+// What the cache was made from, which a fresh read of an unchanged file then shares.
+std::shared_ptr<const std::string> CachedBytes(const kit::WString &path)
+{
+    return CacheServes(path) ? g_registryCache->SourceBytes() : nullptr;
+}
+
 bool SameContent(const CatalogueBytes &read, const Document &document)
 {
     if (read.status != document.LoadStatus()) return false;
     const auto &cached = document.SourceBytes();
     if (!read.bytes || !cached) return !read.bytes && !cached;
-    return *read.bytes == *cached;
+    return read.bytes == cached || *read.bytes == *cached;
 }
 
 } // namespace
@@ -118,7 +124,7 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
         if (cacheServes && !writer && !forceReload) {
             version = g_registryCache;
         } else {
-            CatalogueBytes read = ReadCatalogueFile(path);
+            CatalogueBytes read = ReadCatalogueFile(path, CachedBytes(path));
             if (cacheServes && SameContent(read, *g_registryCache)) {
                 version = g_registryCache;
             } else if (!cacheServes || forceReload) {
@@ -151,7 +157,7 @@ void VisitCatalogue(const kit::WString &path, const std::function<void(TiXmlElem
 {
     Version replaced; // dropped after the store lock is left
     kit::ScopedLock lock(g_storeLock.Section());
-    const CatalogueBytes read = ReadCatalogueFile(path);
+    const CatalogueBytes read = ReadCatalogueFile(path, CachedBytes(path));
     if (!CacheServes(path) || !SameContent(read, *g_registryCache)) {
         Version fresh = NewVersion(path, read);
         replaced = std::move(g_registryCache);
