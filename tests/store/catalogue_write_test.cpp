@@ -1,4 +1,5 @@
 // Writes that fail: the caller hears of it, and the old catalogue stays as it was.
+#include "kit/handles.h"
 #include "store/catalogue_file.h"
 #include "store/registry_store.h"
 
@@ -124,18 +125,15 @@ TEST_F(FailingWrite, LockThatCannotBeTakenKeepsTheWriterOut)
 // FILE_SHARE_DELETE makes every rename over it fail; after the retries the caller hears.
 TEST_F(FailingWrite, CatalogueHeldOpenElsewhereIsReportedAfterRetries)
 {
-    HANDLE held = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    HANDLE probe = CreateFileW(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        CloseHandle(probe);
-        CloseHandle(held);
-        GTEST_SKIP() << "this platform does not enforce share modes";
-    }
+    kit::KernelHandle held(CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    const kit::KernelHandle probe(CreateFileW(m_path.c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe) GTEST_SKIP() << "this platform does not enforce share modes";
     HRESULT hr = AddKeyAndSave(OLESTR("New"));
-    CloseHandle(held);
+    held.Reset();
     EXPECT_TRUE(hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED))
         << std::hex << hr;
     ExpectOldCatalogueOnly();
