@@ -170,6 +170,9 @@ CXmlRegistry OpenCollectedKey(const WCHAR *category, const WCHAR *plugin)
     TiXmlElement *root = document->Xml().InsertEndChild(TiXmlElement("XMLRegistry"))->ToElement();
     TiXmlElement *categoryKey = EnsureKey(root, categoryName);
     TiXmlElement *pluginKey = nullptr;
+    // From what this process sees, without reading the file again: the reader that loaded the
+    // description just did, and the change replaces the whole key in the file it is written
+    // to anyway.
     VisitCatalogue(document->Path(), [&](TiXmlElement *catalogue) {
         TiXmlElement *seenCategory = FindKey(catalogue, categoryName);
         if (TiXmlElement *seen = seenCategory ? FindKey(seenCategory, pluginName) : nullptr)

@@ -21,9 +21,11 @@ constexpr std::chrono::milliseconds CollectedChangesWriteInterval{250};
 // Whether commits and removals are collected now (an installation runs in this process).
 bool ChangesAreCollected() noexcept;
 
-// The key {category}/{plugin} (names as in the catalogue) as this process sees it now, after
-// reading the file afresh: a writable handle, in a small document of its own that holds only
-// that key (empty when the catalogue has none), for CollectReplacement to take.
+// The key {category}/{plugin} (names as in the catalogue) as this process sees it now: a
+// writable handle, in a small document of its own that holds only that key (empty when the
+// catalogue has none), for CollectReplacement to take. The file is not read again for it: the
+// reader that loaded the description has just read it, and the collected change replaces the
+// whole key in the file as it is when the change is written.
 CXmlRegistry OpenCollectedKey(const WCHAR *category, const WCHAR *plugin);
 
 // Collects "replace {category}/{plugin} with the key of handle". When the collection has
@@ -31,7 +33,7 @@ CXmlRegistry OpenCollectedKey(const WCHAR *category, const WCHAR *plugin);
 HRESULT CollectReplacement(const WCHAR *category, const WCHAR *plugin, const CXmlRegistry &key);
 
 // Collects "remove {category}/{plugin}" (the category key is made when it is missing, as a
-// direct removal does). S_OK when this process saw the plugin key, S_FALSE when it did not.
+// direct removal does). S_OK when this process sees the plugin key, S_FALSE when it does not.
 HRESULT CollectRemoval(const WCHAR *category, const WCHAR *plugin);
 
 // Applies the collected changes, in the order they were made, to a document read from the

@@ -157,9 +157,8 @@ void VisitCatalogue(const kit::WString &path, const std::function<void(TiXmlElem
 {
     Version replaced; // dropped after the store lock is left
     kit::ScopedLock lock(g_storeLock.Section());
-    const CatalogueBytes read = ReadCatalogueFile(path, CachedBytes(path));
-    if (!CacheServes(path) || !SameContent(read, *g_registryCache)) {
-        Version fresh = NewVersion(path, read);
+    if (!CacheServes(path)) {
+        Version fresh = NewVersion(path, ReadCatalogueFile(path));
         replaced = std::move(g_registryCache);
         g_registryCache = std::move(fresh);
     }

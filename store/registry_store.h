@@ -34,9 +34,9 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload);
 // OpenRegistry on the catalogue beside the module, reloading while an installation runs.
 CXmlRegistry OpenCatalogue(DWORD access);
 
-// Reads the file afresh into the cache when it changed, and calls visit with the cache's root
-// element under the store lock: for looking at the catalogue without copying it. visit must
-// not change the tree, nor call back into the store.
+// Calls visit with the cache's root element under the store lock, the file read into the
+// cache first when nothing is cached: for looking at the catalogue as this process sees it,
+// without copying it. visit must not change the tree, nor call back into the store.
 void VisitCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &visit);
 
 // Changes the cached document in place under the store lock, when the cache holds path. For
