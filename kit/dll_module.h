@@ -73,8 +73,6 @@ public:
         return S_OK;
     }
 
-    CAtlComModule &GetComModule() noexcept { return m_comModule; }
-
 private:
     CAtlComModule m_comModule;
 };

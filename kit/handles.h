@@ -65,6 +65,18 @@ struct LocalMemoryTraits {
 template <class T>
 using LocalMemory = ScopedHandle<LocalMemoryTraits<T>>;
 
+// A block from the COM task allocator (the text StringFromCLSID hands out), given back with
+// CoTaskMemFree.
+template <class T>
+struct TaskMemoryTraits {
+    using Value = T *;
+    static Value Invalid() noexcept { return nullptr; }
+    static bool IsValid(Value v) noexcept { return v != nullptr; }
+    static void Close(Value v) noexcept { CoTaskMemFree(v); }
+};
+template <class T>
+using TaskMemory = ScopedHandle<TaskMemoryTraits<T>>;
+
 // The calling thread's entry into a COM apartment: the HRESULT of CoInitializeEx, left with
 // CoUninitialize when the entry succeeded (S_FALSE included: it counts as an entry too). A
 // failed entry (RPC_E_CHANGED_MODE) is not left.

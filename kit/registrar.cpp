@@ -84,12 +84,6 @@ HRESULT CRegObject::AddReplacement(LPCOLESTR name, LPCOLESTR value) noexcept
     });
 }
 
-HRESULT CRegObject::ClearReplacements() noexcept
-{
-    m_replacements.clear();
-    return S_OK;
-}
-
 HRESULT CRegObject::StringRegister(LPCOLESTR script) noexcept
 {
     if (!script) return E_INVALIDARG;

@@ -25,7 +25,6 @@ public:
 
     // Names are matched without regard to case; adding a name again replaces its text.
     HRESULT AddReplacement(LPCOLESTR name, LPCOLESTR value) noexcept;
-    HRESULT ClearReplacements() noexcept;
 
     HRESULT StringRegister(LPCOLESTR script) noexcept;
     HRESULT StringUnregister(LPCOLESTR script) noexcept;

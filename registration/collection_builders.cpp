@@ -2,7 +2,7 @@
 
 #include "errors/com_exception.h"
 #include "kit/bstr.h"
-#include "kit/task_memory.h"
+#include "kit/handles.h"
 
 namespace {
 

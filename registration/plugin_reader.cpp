@@ -3,7 +3,7 @@
 #include "registration/plugin_registration.h"
 
 #include "kit/com_boundary.h"
-#include "kit/task_memory.h"
+#include "kit/handles.h"
 #include "registration/collection_builders.h"
 #include "registration/sort_order.h"
 

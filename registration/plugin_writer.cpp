@@ -2,7 +2,7 @@
 #include "registration/plugin_registration.h"
 
 #include "kit/com_boundary.h"
-#include "kit/task_memory.h"
+#include "kit/handles.h"
 #include "registration/collected_commit.h"
 #include "registration/plugin_key.h"
 #include "store/catalogue_layout.h"

@@ -374,8 +374,8 @@ TEST_F(RegistrarTest, ArgumentsAndRegistryFailuresAreReported)
     EXPECT_EQ(FACILITY_WIN32, HRESULT_FACILITY(hr)) << std::hex << hr;
     EXPECT_TRUE(KeyExists(kScratch + OLESTR("\\First"))) << "what was written before stays";
 
-    m_registrar.ClearReplacements();
-    EXPECT_EQ(CRegObject::kSyntaxError, m_registrar.StringRegister(ClassScript().c_str()));
+    CRegObject withoutReplacements;
+    EXPECT_EQ(CRegObject::kSyntaxError, withoutReplacements.StringRegister(ClassScript().c_str()));
     EXPECT_FALSE(KeyExists(kClassKey));
 }
 
