@@ -2,6 +2,7 @@
 // Whatever the input, the printed form is a fixed point: a document written once must read
 // back as itself, or every save of an odd file would drift further from what was loaded.
 #include "store/xml_document.h"
+#include "store/xml_parser.h"
 #include "store/xml_printer.h"
 
 #include <cstdint>
@@ -30,6 +31,14 @@ std::string LoadAndPrint(const std::string &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string first = LoadAndPrint(std::string(reinterpret_cast<const char *>(data), size));
+    // What the store writes is well-formed, whatever it read: the reader, which flags every
+    // construct it does not keep, finds nothing to flag in it.
+    TiXmlDocument reread;
+    const bool byteOrderMark = first.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (!ParseXmlDocument(first, reread) || DropWhatIsNotWellFormed(reread, byteOrderMark)) {
+        std::fprintf(stderr, "printed catalogue is not well-formed\n%s\n", first.c_str());
+        std::abort();
+    }
     std::string second = LoadAndPrint(first);
     if (second != first) {
         std::fprintf(stderr, "printed catalogue does not read back as itself\n--- first\n%s\n--- second\n%s\n",

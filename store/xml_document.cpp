@@ -104,6 +104,9 @@ void CXmlRegistry::CXmlDocument::Load(const CatalogueBytes &read)
     m_sourceBytes = read.bytes;
     m_byteOrderMark = StartsWithByteOrderMark(*read.bytes);
     m_sourceMalformed = !ParseXmlDocument(*read.bytes, m_xml);
+    // What the library reads beyond XML is not kept: the rewrite must be well-formed, and the
+    // original is kept beside it (".bad") as for any malformed file.
+    if (DropWhatIsNotWellFormed(m_xml, m_byteOrderMark)) m_sourceMalformed = true;
 }
 
 void CXmlRegistry::CXmlDocument::SetReadOnly(bool readOnly) noexcept

@@ -78,33 +78,188 @@ bool ReadAsUtf8(const std::string &text, const TiXmlDocument &document)
     return false;
 }
 
-// Reading UTF-8, the library takes as many bytes as a lead byte announces, whatever they
-// are: a lead byte without its continuation bytes swallows the markup after it (and what is
-// printed of that no longer reads back the same), or runs past the end of the text. Such
-// lead bytes become U+FFFD. Returns whether there was any.
-bool ReplaceBrokenUtf8(std::string &text)
+// The length of the well-formed UTF-8 sequence at text[i] that is an XML character, or 0:
+// a stray continuation byte, a lead byte without its continuation bytes, an overlong form, a
+// surrogate, a code point beyond U+10FFFF, or the non-characters U+FFFE and U+FFFF.
+size_t XmlCharacterLength(const std::string &text, size_t i)
 {
-    std::string repaired;
-    repaired.reserve(text.size());
-    bool replaced = false;
-    for (size_t i = 0; i < text.size();) {
-        size_t length = static_cast<size_t>(TiXmlBase::utf8ByteTable[static_cast<unsigned char>(text[i])]);
-        if (length == 0) length = 1;
-        size_t continued = 1;
-        while (continued < length && i + continued < text.size() &&
-               (static_cast<unsigned char>(text[i + continued]) & 0xC0) == 0x80)
-            ++continued;
-        if (continued < length) {
+    const auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    const auto continuation = [&](size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
+        return byte(k) >= low && byte(k) <= high;
+    };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+    if (lead == 0xE0) return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
+    if (lead == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
+    if (lead == 0xEF && byte(1) == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) return 0;
+    if (lead >= 0xE1 && lead <= 0xEF) return continuation(1) && continuation(2) ? 3 : 0;
+    if (lead == 0xF0) return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
+    if (lead >= 0xF1 && lead <= 0xF3) return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
+    if (lead == 0xF4) return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
+    return 0;
+}
+
+bool IsNameStart(unsigned char c) { return c >= 0x80 || c == '_' || c == ':' || std::isalpha(c); }
+bool IsNameCharacter(unsigned char c) { return IsNameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
+
+// The length of the XML name at text[from], 0 when none starts there.
+size_t NameLength(const std::string &text, size_t from)
+{
+    if (from >= text.size() || !IsNameStart(static_cast<unsigned char>(text[from]))) return 0;
+    size_t end = from + 1;
+    while (end < text.size() && IsNameCharacter(static_cast<unsigned char>(text[end]))) ++end;
+    return end - from;
+}
+
+} // namespace
+
+bool IsXmlName(const std::string &name) { return !name.empty() && NameLength(name, 0) == name.size(); }
+
+namespace {
+
+bool HasBalancedQuotes(const std::string &text)
+{
+    char quote = 0;
+    for (char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        }
+    }
+    return quote == 0;
+}
+
+// "?target data?": a processing instruction whose target is a name other than "xml".
+bool IsProcessingInstruction(const std::string &value)
+{
+    if (value.size() < 2 || value.front() != '?' || value.back() != '?') return false;
+    const size_t target = NameLength(value, 1);
+    if (target == 0 || value.size() - 1 < 1 + target) return false;
+    if (target == 3 && StartsWithIgnoringCase(value.c_str() + 1, "xml")) return false;
+    const size_t after = 1 + target;
+    return after == value.size() - 1 || IsBlank(value[after]);
+}
+
+// "!DOCTYPE name ..." without an internal subset, whose quoted literals are complete.
+bool IsDocumentTypeWithoutSubset(const std::string &value)
+{
+    const char keyword[] = "!DOCTYPE";
+    const size_t length = sizeof keyword - 1;
+    if (value.compare(0, length, keyword) != 0 || value.size() <= length || !IsBlank(value[length])) return false;
+    size_t name = length;
+    while (name < value.size() && IsBlank(value[name])) ++name;
+    return NameLength(value, name) > 0 && value.find_first_of("[]<") == std::string::npos && HasBalancedQuotes(value);
+}
+
+bool IsEncodingName(const char *name)
+{
+    if (!std::isalpha(static_cast<unsigned char>(*name))) return false;
+    for (const char *p = name + 1; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '.' && *p != '_' && *p != '-') return false;
+    return true;
+}
+
+bool IsWellFormedDeclaration(const TiXmlDeclaration &declaration)
+{
+    const char *version = declaration.Version();
+    if (std::strncmp(version, "1.", 2) != 0 || !version[2]) return false;
+    for (const char *p = version + 2; *p; ++p)
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    const char *encoding = declaration.Encoding();
+    const char *standalone = declaration.Standalone();
+    return (!*encoding || IsEncodingName(encoding)) &&
+           (!*standalone || std::strcmp(standalone, "yes") == 0 || std::strcmp(standalone, "no") == 0);
+}
+
+// U+FFFE and U+FFFF are well-formed UTF-8 that XML refuses: each is one character to replace.
+size_t NonCharacterLength(const std::string &text, size_t i)
+{
+    return text.compare(i, 3, "\xEF\xBF\xBE") == 0 || text.compare(i, 3, "\xEF\xBF\xBF") == 0 ? 3 : 1;
+}
+
+// Replaces what XmlCharacterLength refuses by U+FFFD: a non-character as a whole, any other
+// refused byte by itself. Returns whether it did.
+bool RepairUtf8(std::string &text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t length = XmlCharacterLength(text, i);
+        if (length == 0) break;
+        i += length;
+    }
+    if (i == text.size()) return false;
+    std::string repaired(text, 0, i);
+    while (i < text.size()) {
+        const size_t length = XmlCharacterLength(text, i);
+        if (length == 0) {
             repaired += kReplacementCharacter;
-            replaced = true;
-            ++i;
+            i += NonCharacterLength(text, i);
         } else {
             repaired.append(text, i, length);
             i += length;
         }
     }
-    if (replaced) text.swap(repaired);
-    return replaced;
+    text.swap(repaired);
+    return true;
+}
+
+bool RepairValue(TiXmlNode &node)
+{
+    if (HoldsOnlyXmlCharacters(node.ValueStr())) return false;
+    std::string value = node.ValueStr();
+    if (!RepairUtf8(value)) return false;
+    node.SetValue(value);
+    return true;
+}
+
+// Removes the nodes that a well-formed file cannot hold and repairs the UTF-8 of the values
+// that references brought in. Returns whether the document was left as it was.
+bool KeepWellFormed(TiXmlNode &parent, bool utf8)
+{
+    bool unchanged = true;
+    for (TiXmlNode *child = parent.FirstChild(); child;) {
+        TiXmlNode *next = child->NextSibling();
+        if (!IsWellFormedNode(*child)) {
+            parent.RemoveChild(child);
+            unchanged = false;
+        } else {
+            if (utf8 && child->Type() != TiXmlNode::TINYXML_DECLARATION && RepairValue(*child)) unchanged = false;
+            if (TiXmlElement *element = child->ToElement()) {
+                for (TiXmlAttribute *attribute = element->FirstAttribute(); attribute;) {
+                    TiXmlAttribute *nextAttribute = attribute->Next();
+                    if (!IsXmlName(attribute->NameTStr())) {
+                        element->RemoveAttribute(attribute->Name());
+                        unchanged = false;
+                    } else if (utf8 && !HoldsOnlyXmlCharacters(attribute->ValueStr())) {
+                        std::string value = attribute->ValueStr();
+                        RepairUtf8(value);
+                        attribute->SetValue(value);
+                        unchanged = false;
+                    }
+                    attribute = nextAttribute;
+                }
+                if (!KeepWellFormed(*element, utf8)) unchanged = false;
+            }
+        }
+        child = next;
+    }
+    // Texts that a dropped node kept apart print as one, so they are read as one.
+    if (!unchanged) {
+        for (TiXmlNode *child = parent.FirstChild(); child;) {
+            TiXmlNode *next = child->NextSibling();
+            const TiXmlText *text = child->ToText();
+            const TiXmlText *following = next ? next->ToText() : nullptr;
+            if (text && following && !text->CDATA() && !following->CDATA()) {
+                child->SetValue(child->ValueStr() + next->ValueStr());
+                parent.RemoveChild(next);
+            } else {
+                child = next;
+            }
+        }
+    }
+    return unchanged;
 }
 
 } // namespace
@@ -164,7 +319,7 @@ bool ParseXmlDocument(const std::string &bytes, TiXmlDocument &document)
     const char *rest = document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (ReadAsUtf8(text, document)) {
         text.resize(text.size() - kUtf8LongestTail);
-        if (ReplaceBrokenUtf8(text)) {
+        if (RepairUtf8(text)) {
             complete = false;
             document.Clear();
             document.ClearError();
@@ -174,4 +329,67 @@ bool ParseXmlDocument(const std::string &bytes, TiXmlDocument &document)
     // A file of blanks only is reported as empty; that loses nothing.
     if (document.Error()) return complete && document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && OnlyBlanks(text.c_str());
     return complete && OnlyBlanks(rest);
+}
+
+bool DropWhatIsNotWellFormed(TiXmlDocument &document, bool byteOrderMark)
+{
+    return !KeepWellFormed(document, IsUtf8Document(document, byteOrderMark));
+}
+
+bool IsUtf8Document(const TiXmlDocument &document, bool byteOrderMark)
+{
+    if (byteOrderMark) return true;
+    for (const TiXmlNode *node = document.FirstChild(); node; node = node->NextSibling()) {
+        if (const TiXmlDeclaration *declaration = node->ToDeclaration()) {
+            const char *encoding = declaration->Encoding();
+            return !*encoding || StartsWithIgnoringCase(encoding, "UTF-8") || StartsWithIgnoringCase(encoding, "UTF8");
+        }
+    }
+    return false;
+}
+
+bool IsWellFormedNode(const TiXmlNode &node)
+{
+    const TiXmlNode *parent = node.Parent();
+    const bool topLevel = parent && parent->ToDocument();
+    const auto elementBefore = [&] {
+        for (const TiXmlNode *sibling = node.PreviousSibling(); sibling; sibling = sibling->PreviousSibling())
+            if (sibling->ToElement()) return true;
+        return false;
+    };
+    switch (node.Type()) {
+    case TiXmlNode::TINYXML_ELEMENT:
+        // One root element, with a name.
+        return IsXmlName(node.ValueStr()) && (!topLevel || !elementBefore());
+    case TiXmlNode::TINYXML_TEXT:
+        return !topLevel;
+    case TiXmlNode::TINYXML_COMMENT: {
+        const std::string &text = node.ValueStr();
+        return text.find("--") == std::string::npos && (text.empty() || text.back() != '-');
+    }
+    case TiXmlNode::TINYXML_DECLARATION:
+        return topLevel && !node.PreviousSibling() && IsWellFormedDeclaration(*node.ToDeclaration());
+    case TiXmlNode::TINYXML_UNKNOWN: {
+        const std::string &value = node.ValueStr();
+        if (IsProcessingInstruction(value)) return true;
+        if (!topLevel || elementBefore() || !IsDocumentTypeWithoutSubset(value)) return false;
+        for (const TiXmlNode *sibling = node.PreviousSibling(); sibling; sibling = sibling->PreviousSibling())
+            if (sibling->ToUnknown() && IsDocumentTypeWithoutSubset(sibling->ValueStr())) return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool RepairXmlCharacters(std::string &text) { return RepairUtf8(text); }
+
+bool HoldsOnlyXmlCharacters(const std::string &text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = XmlCharacterLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
 }

@@ -1,12 +1,30 @@
 #include "store/xml_printer.h"
 
+#include "store/xml_parser.h"
+
 #include <utility>
 
 namespace {
 
 void Indent(std::string &out, int depth) { out.append(static_cast<size_t>(depth) * 4, ' '); }
 
-void PrintNode(const TiXmlNode &node, int depth, std::string &out);
+// What is printed stays well-formed by construction: nodes that a well-formed file cannot hold
+// where they are (IsWellFormedNode) are left out, and in a UTF-8 document every value is
+// valid UTF-8 of XML characters, whatever a caller or a reference put into it.
+struct Printing {
+    bool utf8;
+    std::string &out;
+};
+
+const std::string &Clean(const std::string &value, bool utf8, std::string &copy)
+{
+    if (!utf8 || HoldsOnlyXmlCharacters(value)) return value;
+    copy = value;
+    RepairXmlCharacters(copy);
+    return copy;
+}
+
+void PrintNode(const TiXmlNode &node, int depth, Printing &printing);
 
 // The reader condenses blanks in element text: it drops them at either end and merges a run
 // into one. A text that holds such blanks (read from "&#32;", or cut off at the end of a
@@ -27,30 +45,53 @@ std::string ProtectBlanks(const std::string &encoded)
     return out;
 }
 
-void PrintElement(const TiXmlElement &element, int depth, std::string &out)
+void PrintAttribute(const TiXmlAttribute &attribute, int depth, Printing &printing)
 {
+    std::string copy;
+    const std::string &value = Clean(attribute.ValueStr(), printing.utf8, copy);
+    if (&value == &attribute.ValueStr()) {
+        attribute.Print(nullptr, depth, &printing.out);
+        return;
+    }
+    TiXmlAttribute repaired(attribute.Name(), value.c_str());
+    repaired.Print(nullptr, depth, &printing.out);
+}
+
+void PrintChildren(const TiXmlElement &element, int depth, Printing &printing)
+{
+    for (const TiXmlNode *child = element.FirstChild(); child; child = child->NextSibling()) {
+        if (!IsWellFormedNode(*child)) continue;
+        if (!child->ToText()) printing.out += '\n';
+        PrintNode(*child, depth + 1, printing);
+    }
+}
+
+void PrintElement(const TiXmlElement &element, int depth, Printing &printing)
+{
+    std::string &out = printing.out;
     Indent(out, depth);
     out += '<';
     out += element.Value();
     for (const TiXmlAttribute *attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+        if (!IsXmlName(attribute->NameTStr())) continue;
         out += ' ';
-        attribute->Print(nullptr, depth, &out);
+        PrintAttribute(*attribute, depth, printing);
     }
     const TiXmlNode *first = element.FirstChild();
+    while (first && !IsWellFormedNode(*first)) first = first->NextSibling();
+    const TiXmlNode *last = element.LastChild();
+    while (last && !IsWellFormedNode(*last)) last = last->PreviousSibling();
     if (!first) {
         out += " />";
-    } else if (first == element.LastChild() && first->ToText()) {
+    } else if (first == last && first->ToText()) {
         out += '>';
-        PrintNode(*first, depth + 1, out);
+        PrintNode(*first, depth + 1, printing);
         out += "</";
         out += element.Value();
         out += '>';
     } else {
         out += '>';
-        for (const TiXmlNode *child = first; child; child = child->NextSibling()) {
-            if (!child->ToText()) out += '\n';
-            PrintNode(*child, depth + 1, out);
-        }
+        PrintChildren(element, depth, printing);
         out += '\n';
         Indent(out, depth);
         out += "</";
@@ -59,18 +100,28 @@ void PrintElement(const TiXmlElement &element, int depth, std::string &out)
     }
 }
 
-void PrintText(const TiXmlText &text, int depth, std::string &out)
+// Reading skips U+FEFF at the start of a text as it skips blanks; written as a reference there,
+// it reads back.
+const char kZeroWidthNoBreakSpace[] = "\xEF\xBB\xBF";
+
+void PrintText(const TiXmlText &text, int depth, Printing &printing)
 {
+    std::string &out = printing.out;
+    std::string copy;
+    const std::string &value = Clean(text.ValueStr(), printing.utf8, copy);
     if (text.CDATA()) {
         out += '\n';
         Indent(out, depth);
         out += "<![CDATA[";
-        out += text.Value();
+        out += value;
         out += "]]>\n";
     } else {
         TIXML_STRING encoded;
-        TiXmlBase::EncodeString(text.ValueTStr(), &encoded);
-        out += ProtectBlanks(encoded);
+        TiXmlBase::EncodeString(value, &encoded);
+        std::string protectedText = ProtectBlanks(encoded);
+        if (printing.utf8 && protectedText.compare(0, 3, kZeroWidthNoBreakSpace) == 0)
+            protectedText.replace(0, 3, "&#xFEFF;");
+        out += protectedText;
     }
 }
 
@@ -79,6 +130,7 @@ void PrintText(const TiXmlText &text, int depth, std::string &out)
 // quotes or from a reference) would end early and its rest read back as something else.
 void PrintDeclaration(const TiXmlDeclaration &declaration, std::string &out)
 {
+    // Only a declaration IsWellFormedNode accepts gets here: its values need no repair.
     const std::pair<const char *, const char *> fields[] = {
         {"version", declaration.Version()},
         {"encoding", declaration.Encoding()},
@@ -97,19 +149,21 @@ void PrintDeclaration(const TiXmlDeclaration &declaration, std::string &out)
     out += "?>";
 }
 
-void PrintNode(const TiXmlNode &node, int depth, std::string &out)
+void PrintNode(const TiXmlNode &node, int depth, Printing &printing)
 {
+    std::string &out = printing.out;
+    std::string copy;
     switch (node.Type()) {
     case TiXmlNode::TINYXML_ELEMENT:
-        PrintElement(*node.ToElement(), depth, out);
+        PrintElement(*node.ToElement(), depth, printing);
         break;
     case TiXmlNode::TINYXML_TEXT:
-        PrintText(*node.ToText(), depth, out);
+        PrintText(*node.ToText(), depth, printing);
         break;
     case TiXmlNode::TINYXML_COMMENT:
         Indent(out, depth);
         out += "<!--";
-        out += node.Value();
+        out += Clean(node.ValueStr(), printing.utf8, copy);
         out += "-->";
         break;
     case TiXmlNode::TINYXML_DECLARATION:
@@ -118,7 +172,7 @@ void PrintNode(const TiXmlNode &node, int depth, std::string &out)
     case TiXmlNode::TINYXML_UNKNOWN:
         Indent(out, depth);
         out += '<';
-        out += node.Value();
+        out += Clean(node.ValueStr(), printing.utf8, copy);
         out += '>';
         break;
     default:
@@ -132,8 +186,10 @@ std::string PrintXmlDocument(const TiXmlDocument &document, bool byteOrderMark)
 {
     std::string out;
     if (byteOrderMark) out += "\xEF\xBB\xBF";
+    Printing printing{IsUtf8Document(document, byteOrderMark), out};
     for (const TiXmlNode *node = document.FirstChild(); node; node = node->NextSibling()) {
-        PrintNode(*node, 0, out);
+        if (!IsWellFormedNode(*node)) continue;
+        PrintNode(*node, 0, printing);
         out += '\n';
     }
     return out;

@@ -95,7 +95,7 @@ TEST_F(FileFormat, PrinterMatchesTheLibrarysSaveFile)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE registry>\n<!-- top -->\n"
         "<Root a=\"1\" b='say \"hi\"'>\n  <Empty/>\n  <Text>some &amp; text</Text>\n"
         "  <Mixed>before<Inner x=\"y\"/>after</Mixed>\n  <Data><![CDATA[raw <data>]]></Data>\n"
-        "  <Deep><Deeper><Deepest v=\"&#x0A;\"/></Deeper></Deep>\n  <!-- inside -->\n</Root>\n<Second/>\n",
+        "  <Deep><Deeper><Deepest v=\"&#x0A;\"/></Deeper></Deep>\n  <!-- inside -->\n  <?keep this?>\n</Root>\n",
         "\xEF\xBB\xBF<XMLRegistry><Keys><Key Id=\"\xC3\xA9\"/></Keys></XMLRegistry>",
     };
     for (const char *source : sources) {
@@ -139,21 +139,43 @@ TEST(PrintXmlDocument, TextBlanksThatReadingWouldCondenseReadBackTheSame)
     }
 }
 
-// The library writes the declaration's values bare, so one holding a quote ended early.
-TEST(PrintXmlDocument, DeclarationValuesReadBackTheSame)
+// A declaration whose values XML does not allow is not written: no encoding of them makes a
+// well-formed file. A valid one is written as the library writes it.
+TEST(PrintXmlDocument, OnlyAWellFormedDeclarationIsWritten)
+{
+    const struct {
+        const char *source;
+        const char *printed;
+    } cases[] = {
+        {"<?xml version='1.0' encoding='UTF-8' standalone='yes'?><X/>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<X />\n"},
+        {"<?xml version='\"1.0\"' encoding=\"a&amp;b\" standalone='yes'?><X/>", "<X />\n"},
+        {"<?xml encoding='UTF-8'?><X/>", "<X />\n"},
+        {"<?xml version='1.0' standalone='maybe'?><X/>", "<X />\n"},
+        {"<X/><?xml version='1.0'?>", "<X />\n"},
+    };
+    for (const auto &c : cases) {
+        TiXmlDocument document;
+        document.Parse(c.source);
+        EXPECT_EQ(PrintXmlDocument(document, false), c.printed) << c.source;
+    }
+}
+
+// Values that code or references put into a UTF-8 document are written as valid UTF-8 of XML
+// characters; a text that begins with U+FEFF, which reading skips there, as a reference.
+TEST(PrintXmlDocument, WritesOnlyXmlCharactersInUtf8)
 {
     TiXmlDocument document;
-    document.Parse("<?xml version='\"1.0\"' encoding=\"a&amp;b\" standalone='yes'?><X/>");
-    ASSERT_FALSE(document.Error()) << document.ErrorDesc();
-    std::string printed = PrintXmlDocument(document, false);
-    EXPECT_EQ(printed, "<?xml version=\"&quot;1.0&quot;\" encoding=\"a&amp;b\" standalone=\"yes\" ?>\n<X />\n");
-    TiXmlDocument again;
-    again.Parse(printed.c_str());
-    const TiXmlDeclaration *declaration = again.FirstChild() ? again.FirstChild()->ToDeclaration() : nullptr;
-    ASSERT_NE(declaration, nullptr);
-    EXPECT_STREQ(declaration->Version(), "\"1.0\"");
-    EXPECT_STREQ(declaration->Encoding(), "a&b");
-    EXPECT_STREQ(declaration->Standalone(), "yes");
+    TiXmlElement *root = document.InsertEndChild(TiXmlElement("X"))->ToElement();
+    root->SetAttribute("stray", "a\x80" "b");
+    root->SetAttribute("surrogate", "\xED\xA0\x80");
+    root->InsertEndChild(TiXmlElement("NonCharacters"))->InsertEndChild(TiXmlText("\xEF\xBF\xBE\xEF\xBF\xBF"));
+    root->InsertEndChild(TiXmlElement("Leading"))->InsertEndChild(TiXmlText("\xEF\xBB\xBFx\xEF\xBB\xBF"));
+    EXPECT_EQ(PrintXmlDocument(document, true),
+              "\xEF\xBB\xBF<X stray=\"a\xEF\xBF\xBD" "b\" surrogate=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\">\n"
+              "    <NonCharacters>\xEF\xBF\xBD\xEF\xBF\xBD</NonCharacters>\n"
+              "    <Leading>&#xFEFF;x\xEF\xBB\xBF</Leading>\n"
+              "</X>\n");
 }
 
 } // namespace

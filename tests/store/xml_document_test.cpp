@@ -153,7 +153,11 @@ TEST(ParseXmlDocument, BrokenUtf8IsMalformedAndBecomesReplacementCharacters)
     } cases[] = {
         {"lead byte at the end", "\xEF\xBB\xBF<X>\xF1", false, "\xEF\xBF\xBD"},
         {"lead byte before markup", "\xEF\xBB\xBF<X>\xF1&amp;</X>", false, "\xEF\xBF\xBD&"},
-        {"cut sequence", "<?xml version=\"1.0\"?><X>\xE3\x81</X>", false, "\xEF\xBF\xBD\x81"},
+        {"cut sequence", "<?xml version=\"1.0\"?><X>\xE3\x81</X>", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"stray continuation byte", "\xEF\xBB\xBF<X>a\xC3\xA9\xA9z</X>", false, "a\xC3\xA9\xEF\xBF\xBDz"},
+        {"overlong form", "\xEF\xBB\xBF<X>\xC0\xAF</X>", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate", "\xEF\xBB\xBF<X>\xED\xA0\x80</X>", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"non-character", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><X>a\xEF\xBF\xBF</X>", false, "a\xEF\xBF\xBD"},
         {"valid UTF-8", "\xEF\xBB\xBF<X>\xC3\xA9\xF0\x9D\x84\x9E</X>", true, "\xC3\xA9\xF0\x9D\x84\x9E"},
         {"8-bit without declaration", "<X>caf\xE9</X>", true, "caf\xE9"},
         {"8-bit declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><X>caf\xE9</X>", true, "caf\xE9"},
@@ -166,6 +170,51 @@ TEST(ParseXmlDocument, BrokenUtf8IsMalformedAndBecomesReplacementCharacters)
         EXPECT_EQ(std::string(document.RootElement()->GetText()), c.text) << c.what;
         std::string printed = PrintXmlDocument(document, c.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0);
         EXPECT_EQ(Reprinted(printed), printed) << c.what;
+    }
+}
+
+// What the library reads beyond XML, the printed document leaves out or writes as XML, and
+// the file counts as malformed, so that its original is kept beside it. Each printed form
+// reads back as itself and has nothing left to drop.
+TEST(CatalogueDocument, WhatIsNotWellFormedIsNeitherKeptNorWritten)
+{
+    const struct {
+        const char *what;
+        std::string bytes;
+        bool malformed;
+        std::string printed;
+    } cases[] = {
+        {"\"&\" before U+FEFF", "\xEF\xBB\xBF<e>&\xEF\xBB\xBF", true, "\xEF\xBB\xBF<e>&#xFEFF;</e>\n"},
+        {"\"&\" before U+FFFF", "\xEF\xBB\xBF<e>&\xEF\xBF\xBFx</e>", true, "\xEF\xBB\xBF<e>\xEF\xBF\xBDx</e>\n"},
+        {"a reference to U+FFFF", "\xEF\xBB\xBF<e>&#xFFFF;</e>", true, "\xEF\xBB\xBF<e>\xEF\xBF\xBD</e>\n"},
+        {"a reference to a surrogate", "\xEF\xBB\xBF<e a='&#xD800;'/>", true,
+         "\xEF\xBB\xBF<e a=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\" />\n"},
+        {"an internal subset", "<!DOCTYPE a [<!ENTITY b \"c\">]><a/>", true, ""},
+        {"a second root", "<a>x</a><b/>", true, "<a>x</a>\n"},
+        {"\"--\" in a comment", "<a><!-- x -- y --><!-- ok --></a>", true, "<a>\n    <!-- ok -->\n</a>\n"},
+        {"a late declaration", "<a/><?xml version=\"1.0\"?>", true, "<a />\n"},
+        {"markup the library does not know", "<a><1b></a>", true, "<a />\n"},
+        {"texts the dropped markup kept apart", "<a>x<#>y</a>", true, "<a>xy</a>\n"},
+        {"an element without a name", "\xEF\xBB\xBF<a><\xEF\xBB\xBF<?xml version=\"1.0\"?><b/></a>", true, "\xEF\xBB\xBF<a />\n"},
+        {"a document type after the root", "<a/><!DOCTYPE a>", true, "<a />\n"},
+        {"what XML allows", "<!DOCTYPE a SYSTEM \"a.dtd\"><?pi data?><a><?pi?></a>", false,
+         "<!DOCTYPE a SYSTEM \"a.dtd\">\n<?pi data?>\n<a>\n    <?pi?>\n</a>\n"},
+    };
+    const kit::WString nowhere = OLESTR("/nonexistent/ZRPluginBase.cfg");
+    const auto load = [&](const std::string &bytes) {
+        CatalogueBytes read;
+        read.status = S_OK;
+        read.bytes = std::make_shared<const std::string>(bytes);
+        return std::make_unique<CXmlRegistry::CXmlDocument>(nowhere, read);
+    };
+    for (const auto &c : cases) {
+        const auto document = load(c.bytes);
+        EXPECT_EQ(document->SourceMalformed(), c.malformed) << c.what;
+        const std::string printed = PrintXmlDocument(document->Xml(), document->HasByteOrderMark());
+        EXPECT_EQ(printed, c.printed) << c.what;
+        const auto again = load(printed);
+        EXPECT_FALSE(again->SourceMalformed()) << c.what;
+        EXPECT_EQ(PrintXmlDocument(again->Xml(), again->HasByteOrderMark()), printed) << c.what;
     }
 }
 
