@@ -25,7 +25,7 @@ HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegis
     // The copy is writable exactly when access asks for it, and then holds the writer lock.
     key = OpenCatalogue(access);
     // A file that is there but could not be read is no empty catalogue: nothing is handed out.
-    const HRESULT read = key.GetDocument()->LoadStatus();
+    const HRESULT read = key.LoadStatus();
     if (FAILED(read)) return read;
     if (IsEqualGUID(category, GUID_NULL)) return S_OK;
     HRESULT hr = OpenGuidKey(category, key);
@@ -36,7 +36,7 @@ HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegis
 HRESULT FindPluginKey(REFCLSID plugin, REFGUID category, CXmlRegistry &key)
 {
     key = OpenCatalogue(KEY_READ);
-    const HRESULT read = key.GetDocument()->LoadStatus();
+    const HRESULT read = key.LoadStatus();
     if (FAILED(read)) return read;
     if (IsEqualGUID(category, GUID_NULL)) return S_OK;
     HRESULT hr = FindGuidKey(category, key);

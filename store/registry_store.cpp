@@ -1,5 +1,7 @@
 #include "store/registry_store.h"
 
+#include "store/xml_document.h"
+
 #include "kit/critical_section.h"
 #include "store/catalogue_layout.h"
 #include "store/collected_changes.h"

@@ -16,7 +16,6 @@
 // A thread that holds a writable copy must release it before it opens another one.
 #pragma once
 
-#include "store/xml_document.h"
 #include "store/xml_registry.h"
 
 #include <functional>

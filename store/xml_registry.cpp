@@ -100,6 +100,8 @@ TiXmlElement *CXmlRegistry::Element() const
 
 CSharedForms *CXmlRegistry::SharedForms() const noexcept { return m_document ? m_document->SharedForms() : nullptr; }
 
+HRESULT CXmlRegistry::LoadStatus() const noexcept { return m_document ? m_document->LoadStatus() : E_HANDLE; }
+
 void CXmlRegistry::Follow() const
 {
     if (!m_document || m_generation == m_document->Generation()) return;

@@ -63,6 +63,9 @@ public:
     // The forms shared by the readers of the version this handle's document still shares
     // (xml_document.h); null for a document with a tree of its own, or without a document.
     CSharedForms *SharedForms() const noexcept;
+    // How the document's file was read (catalogue_file.h): S_OK, S_FALSE for no file, or the
+    // failure of a file that is there but could not be read. E_HANDLE without a document.
+    HRESULT LoadStatus() const noexcept;
 
 private:
     void MarkModified();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "kit/platform.h"
+// The store tests look at documents and their trees, below the handles.
+#include "store/xml_document.h"
 
 #include <gtest/gtest.h>
 

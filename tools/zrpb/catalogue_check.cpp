@@ -1,12 +1,13 @@
 #include "tools/zrpb/catalogue_check.h"
 
+#include "store/catalogue_layout.h"
+#include "store/sort_order_text.h"
 #include "store/xml_parser.h"
 
 #include "tools/zrpb/guid_text.h"
 
 #include <tinyxml.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,17 +27,18 @@ enum class Level {
     Interfaces, // value names are interface GUIDs
 };
 
-const char *const PluginTexts[] = {"Company", "Product", "Copyright", "Version"};
+const char *const PluginTexts[] = {layout::CompanyUtf8, layout::ProductUtf8, layout::CopyrightUtf8,
+                                   layout::VersionUtf8};
 
 struct SubKey {
     const char *name;
     Level level;
 };
 const SubKey PluginSubKeys[] = {
-    {"Visible Names", Level::Table},
-    {"Descriptions", Level::Table},
-    {"Properties", Level::Table},
-    {"Interfaces", Level::Interfaces},
+    {layout::VisibleNamesUtf8, Level::Table},
+    {layout::DescriptionsUtf8, Level::Table},
+    {layout::PropertiesUtf8, Level::Table},
+    {layout::InterfacesUtf8, Level::Interfaces},
 };
 
 const char *const KeyNames[] = {"the catalogue's root", "a category key", "a plugin key", "a table key",
@@ -50,24 +52,6 @@ std::string FoldedAscii(std::string text)
     for (char &c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
-}
-
-// What the reader's decimal conversion makes of a "SortOrder" text: leading white space, a
-// sign, digits up to the first other character, clamped to the 32-bit range.
-long long SortOrderReading(const std::string &text, bool &isNumber)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const size_t digits = i;
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT32_MAX) + 1);
-    if (negative) value = -value;
-    const long long clamped = std::max<long long>(std::min<long long>(value, INT32_MAX), INT32_MIN);
-    isNumber = i > digits && i == text.size() && clamped == value;
-    return clamped;
 }
 
 class Checker {
@@ -93,14 +77,16 @@ private:
 
     void CheckKey(const TiXmlElement &key, Level level)
     {
-        if (key.Attribute("Content"))
+        if (key.Attribute(layout::kContentAttribute))
             Add(&key, std::string(KeyName(level)) +
                           " has a Content attribute (its unnamed value), which no part of the catalogue reads");
         const TiXmlElement *keys = nullptr;
         const TiXmlElement *values = nullptr;
         for (const TiXmlElement *child = key.FirstChildElement(); child; child = child->NextSiblingElement()) {
             const std::string name = child->Value();
-            const TiXmlElement **container = name == "Keys" ? &keys : name == "Values" ? &values : nullptr;
+            const TiXmlElement **container = name == layout::kKeysElement     ? &keys
+                                             : name == layout::kValuesElement ? &values
+                                                                              : nullptr;
             if (!container)
                 Add(child, "<" + name + "> is not part of the catalogue's layout");
             else if (*container)
@@ -117,11 +103,11 @@ private:
     {
         std::map<std::string, int> seen;
         for (const TiXmlElement *child = keys.FirstChildElement(); child; child = child->NextSiblingElement()) {
-            if (std::string(child->Value()) != "Key") {
+            if (std::string(child->Value()) != layout::kKeyElement) {
                 Add(child, "<" + std::string(child->Value()) + "> inside <Keys> is not part of the catalogue's layout");
                 continue;
             }
-            const char *id = child->Attribute("Id");
+            const char *id = child->Attribute(layout::kIdAttribute);
             if (!id) {
                 Add(child, "a <Key> without Id: only a lookup of the empty name finds it");
                 continue;
@@ -172,17 +158,17 @@ private:
         std::map<std::string, int> seen;
         std::set<std::string> interfaces;
         for (const TiXmlElement *child = values.FirstChildElement(); child; child = child->NextSiblingElement()) {
-            if (std::string(child->Value()) != "Value") {
+            if (std::string(child->Value()) != layout::kValueElement) {
                 Add(child, "<" + std::string(child->Value()) + "> inside <Values> is not part of the catalogue's layout");
                 continue;
             }
-            const char *id = child->Attribute("Id");
+            const char *id = child->Attribute(layout::kIdAttribute);
             if (!id) {
                 Add(child, "a <Value> without Id: only a lookup of the empty name finds it");
                 continue;
             }
             const std::string name = id;
-            const char *content = child->Attribute("Content");
+            const char *content = child->Attribute(layout::kContentAttribute);
             const std::string text = content ? content : "";
             const auto [first, isNew] = seen.emplace(level == Level::Table ? FoldedAscii(name) : name, child->Row());
             if (!isNew) {
@@ -212,12 +198,11 @@ private:
                             " in a plugin key is not part of a description (Company, Product, Copyright, Version)");
             return;
         case Level::Table:
-            if (FoldedAscii(name) == "sortorder") {
-                bool isNumber = false;
-                const long long reading = SortOrderReading(text, isNumber);
-                if (!isNumber)
+            if (FoldedAscii(name) == FoldedAscii(layout::SortOrderUtf8)) {
+                const SortOrderReading reading = ReadSortOrder(text.c_str());
+                if (!reading.wholeNumber)
                     Add(&value, "SortOrder " + Quoted(text) + " is not a 32-bit decimal number: it sorts as " +
-                                    std::to_string(reading));
+                                    std::to_string(reading.value));
             }
             return;
         case Level::Interfaces: {

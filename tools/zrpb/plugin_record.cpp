@@ -1,6 +1,7 @@
 #include "tools/zrpb/plugin_record.h"
 
 #include "kit/text_conversion.h"
+#include "store/catalogue_layout.h"
 
 namespace zrpb {
 
@@ -32,6 +33,6 @@ kit::WString VisibleName(const PluginRecord &plugin, std::string_view language)
     return plugin.visibleNames.empty() ? kit::WString() : plugin.visibleNames.front().text;
 }
 
-bool HasSortOrder(const PluginRecord &plugin) { return FindEntry(plugin.properties, "SortOrder") != nullptr; }
+bool HasSortOrder(const PluginRecord &plugin) { return FindEntry(plugin.properties, layout::SortOrderUtf8) != nullptr; }
 
 } // namespace zrpb
