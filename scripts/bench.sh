@@ -2,6 +2,10 @@
 # Builds the benchmarks of the catalogue (posix, Release) in build/posix-bench and runs them.
 # Arguments go to the benchmark program, e.g. --benchmark_filter=Enumerate.
 # ZRPB_BENCH_WINE=1 also times the bulk installation on win32 under Wine (see the end).
+# "scripts/bench.sh goals" instead runs the read and commit goals beside TinyXML's parse and
+# save of the same files (five repetitions, medians), measures peak memory and the tool's
+# list and export, and prints the report's table (scripts/bench_report.py); the JSON, the
+# report and the plot go to build/posix-bench/goals/.
 # Benchmarks are measurements, not tests: scripts/test.sh and ctest never run them.
 set -euo pipefail
 
@@ -23,6 +27,43 @@ cmake --build "$build" --target zrpb_bench
 
 # The program touches no registry entry, but keep the emulated one in the build tree anyway.
 export WINCOMPAT_REGISTRY="$build/bench-registry"
+
+if [ "${1:-}" = goals ]; then
+  cmake --build "$build"
+  out="$build/goals"
+  mkdir -p "$out"
+  bin="$build/bin"
+  "$bin/zrpb_bench" --benchmark_filter='TinyXml|Enumeration/|CommitFourTexts' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json
+
+  # Each probe in a process of its own; the tool runs against the module beside it and the
+  # catalogue beside the module (the bench build's own, in its own emulated registry).
+  probes="$out/probes.jsonl"
+  : >"$probes"
+  "$bin/zrpb" server register >/dev/null
+  catalogue="$bin/ZRPluginBase.cfg"
+  category='{BE0C0001-7777-4888-9999-AAAABBBBCCCC}'
+  timed() { # label, command...: one JSON line with the wall time and the peak memory
+    local label=$1 seconds kib
+    shift
+    /usr/bin/time -f '%e %M' -o "$out/time.txt" "$@" >/dev/null
+    read -r seconds kib <"$out/time.txt"
+    printf '{"probe": "tool", "command": "%s", "seconds": %s, "peak_rss_kib": %s}\n' "$label" "$seconds" "$kib" \
+      >>"$probes"
+  }
+  "$bin/zrpb_bench" --write-goal-catalogue "$catalogue" 10000 >/dev/null
+  "$bin/zrpb_bench" --peak-after-enumeration "$catalogue" >>"$probes"
+  "$bin/zrpb_bench" --peak-after-tinyxml "$catalogue" >>"$probes"
+  timed "zrpb list CATEGORY (10,000 plugins)" "$bin/zrpb" list "$category"
+  "$bin/zrpb_bench" --write-goal-catalogue "$catalogue" 1 2000 >/dev/null
+  timed "zrpb list (2,000 categories)" "$bin/zrpb" list
+  timed "zrpb export (2,000 categories)" "$bin/zrpb" export
+  rm -f "$catalogue" "$out/time.txt"
+
+  python3 "$root/scripts/bench_report.py" "$out/benchmarks.json" --probes "$probes" --plot "$out/reads.svg" |
+    tee "$out/report.md"
+  exit 0
+fi
 "$build/bin/zrpb_bench" "$@"
 
 # With ZRPB_BENCH_WINE=1: the bulk installation on win32 under Wine (Release), N copies of the

@@ -1,0 +1,75 @@
+#include "goal_catalogue.h"
+
+#include "bench_catalogue.h"
+#include "bench_check.h"
+#include "store/catalogue_layout.h"
+#include "store/registry_store.h"
+
+#include <string>
+
+namespace zrpbbench {
+namespace {
+
+kit::WString Wide(const std::string &ascii) { return kit::WString(ascii.begin(), ascii.end()); }
+
+kit::WString GuidText(const GUID &guid)
+{
+    WCHAR text[40];
+    if (StringFromGUID2(guid, text, 40) == 0) Fail("GUID text");
+    return text;
+}
+
+void Set(CXmlRegistry &key, const WCHAR *name, const std::string &text)
+{
+    Require(key.SetValue(name, Wide(text).c_str()), "SetValue");
+}
+
+CXmlRegistry SubKey(CXmlRegistry &key, const WCHAR *name)
+{
+    CXmlRegistry sub;
+    Require(key.CreateKey(name, sub), "CreateKey");
+    Require(sub.EnsureKey(), "EnsureKey");
+    return sub;
+}
+
+// What a commit of such a description writes, in the same layout.
+void WritePlugin(CXmlRegistry &category, unsigned n, size_t plugins)
+{
+    CXmlRegistry key = SubKey(category, GuidText(BenchPlugin(n)).c_str());
+    const std::string number = std::to_string(n);
+    Set(key, layout::Company, "Bench Company " + number);
+    Set(key, layout::Product, "Bench Product " + number);
+    Set(key, layout::Copyright, "(c) 2026 Bench");
+    Set(key, layout::Version, "1.0." + number);
+    CXmlRegistry names = SubKey(key, layout::VisibleNames);
+    Set(names, OLESTR("DE"), "Erweiterung " + number);
+    Set(names, OLESTR("EN"), "Plugin " + number);
+    CXmlRegistry descriptions = SubKey(key, layout::Descriptions);
+    Set(descriptions, OLESTR("DE"), "Erweiterung zum Messen " + number);
+    Set(descriptions, OLESTR("EN"), "Benchmark plugin " + number);
+    CXmlRegistry properties = SubKey(key, layout::Properties);
+    Set(properties, layout::SortOrder, std::to_string(plugins - n));
+    Set(properties, OLESTR("Vendor"), "Bench Vendor");
+    CXmlRegistry interfaces = SubKey(key, layout::Interfaces);
+    Set(interfaces, GuidText(BenchPlugin(0x100000 + n)).c_str(), "");
+    Set(interfaces, GuidText(BenchPlugin(0x200000 + n)).c_str(), "");
+}
+
+} // namespace
+
+void WriteGoalCatalogue(const std::filesystem::path &path, size_t plugins, size_t categories)
+{
+    std::filesystem::remove(path);
+    CXmlRegistry root = OpenRegistry(WidePath(path), true, KEY_ALL_ACCESS);
+    for (size_t c = 0; c < categories; ++c) {
+        GUID category = BenchCategory;
+        category.Data1 += static_cast<unsigned long>(c);
+        CXmlRegistry key = SubKey(root, GuidText(category).c_str());
+        for (size_t n = 0; n < plugins; ++n)
+            WritePlugin(key, static_cast<unsigned>(categories == 1 ? n : c * plugins + n), plugins);
+    }
+    Require(root.Save(), "writing the goal catalogue");
+    ReleaseRegistryCache();
+}
+
+} // namespace zrpbbench

@@ -1,0 +1,15 @@
+// The catalogue of the read and commit goals: N plugins of one category, each with four
+// texts, two visible names, two descriptions, two properties ("SortOrder" among them) and two
+// interfaces, or C categories of one plugin each. Written through the store in one save, so
+// that building 10,000 plugins does not take 10,000 commits.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+namespace zrpbbench {
+
+// Writes the catalogue of plugins plugins in each of categories categories to path.
+void WriteGoalCatalogue(const std::filesystem::path &path, size_t plugins, size_t categories = 1);
+
+} // namespace zrpbbench
