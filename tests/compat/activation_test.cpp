@@ -2,11 +2,14 @@
 // servers found through HKEY_CLASSES_ROOT and kept until CoFreeUnusedLibraries.
 #include "test_server.h"
 
+#include "kit/handles.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -17,7 +20,7 @@ std::u16string Widen(const std::string &text) { return std::u16string(text.begin
 std::u16string GuidText(REFGUID guid)
 {
     OLECHAR text[40];
-    StringFromGUID2(guid, text, 40);
+    StringFromGUID2(guid, text, static_cast<int>(std::size(text)));
     return text;
 }
 
@@ -113,7 +116,8 @@ class ActivationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        m_apartment = kit::EnterApartment(COINIT_MULTITHREADED);
+        ASSERT_EQ(S_OK, m_apartment.Get());
         // Written in lower case: the lookup must not depend on the case of the GUID text.
         std::u16string clsid = GuidText(CLSID_CompatTestServer);
         for (char16_t &c : clsid)
@@ -126,23 +130,22 @@ protected:
         CoFreeUnusedLibraries();
         RegDeleteTreeW(HKEY_CLASSES_ROOT, m_serverKey.c_str());
         RegDeleteTreeW(HKEY_CLASSES_ROOT, (u"CLSID\\" + GuidText(kBroken)).c_str());
-        CoUninitialize();
+        m_apartment.Reset();
     }
 
     static LSTATUS SetServer(const std::u16string &classKey, const std::u16string &path)
     {
-        HKEY key = nullptr;
+        kit::RegistryKey key;
         std::u16string subkey = classKey + u"\\InprocServer32";
         LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                          &key, nullptr);
         if (status != ERROR_SUCCESS) return status;
-        status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
-                                static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
-        RegCloseKey(key);
-        return status;
+        return RegSetValueExW(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
+                              static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
     }
 
     std::u16string m_serverKey;
+    kit::Apartment m_apartment;
 };
 
 TEST_F(ActivationTest, RegisteredServerIsLoadedAndItsObjectsWork)
