@@ -1,7 +1,9 @@
 #include "collections/string_list.h"
 
 #include "kit/com_boundary.h"
+#include "collections/error_origin.h"
 #include "collections/string_list_snapshot.h"
+#include "collections/text_enumerator.h"
 
 namespace collections {
 
@@ -11,13 +13,15 @@ kit::InterfaceTable CZRStringList::InterfaceTable() noexcept
         kit::Serve<CZRStringList, IZRStringListBuilder>(IID_IZRStringListBuilder),
         kit::Serve<CZRStringList, IZRStringListBuilder>(IID_IDispatch),
         kit::Serve<CZRStringList, IZRStringList>(IID_IZRStringList),
+        kit::Serve<CZRStringList, IZRStringListItems>(IID_IZRStringListItems),
+        kit::Serve<CZRStringList, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;
 }
 
 STDMETHODIMP CZRStringList::GetCount(LONG *count)
 {
-    return kit::ComBoundary([&] {
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListBuilder, __func__), [&] {
         ObjectLock lock(this);
         return CountOut(m_items.size(), count);
     });
@@ -25,7 +29,7 @@ STDMETHODIMP CZRStringList::GetCount(LONG *count)
 
 STDMETHODIMP CZRStringList::GetItem(LONG index, BSTR *item)
 {
-    return kit::ComBoundary([&] {
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringList, __func__), [&] {
         ObjectLock lock(this);
         return ItemOut(m_items, index, item);
     });
@@ -33,7 +37,7 @@ STDMETHODIMP CZRStringList::GetItem(LONG index, BSTR *item)
 
 STDMETHODIMP CZRStringList::Add(BSTR text)
 {
-    return kit::ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListBuilder, __func__), [&]() -> HRESULT {
         kit::WString added = TextOf(text);
         ObjectLock lock(this);
         if (m_items.size() >= kMaxCount) return E_OUTOFMEMORY;
@@ -44,7 +48,7 @@ STDMETHODIMP CZRStringList::Add(BSTR text)
 
 STDMETHODIMP CZRStringList::Insert(LONG index, BSTR text)
 {
-    return kit::ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListBuilder, __func__), [&]() -> HRESULT {
         kit::WString inserted = TextOf(text);
         ObjectLock lock(this);
         // Inserting at the count appends.
@@ -57,7 +61,7 @@ STDMETHODIMP CZRStringList::Insert(LONG index, BSTR text)
 
 STDMETHODIMP CZRStringList::Remove(LONG index)
 {
-    return kit::ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListBuilder, __func__), [&]() -> HRESULT {
         ObjectLock lock(this);
         if (!IsIndexIn(index, m_items.size())) return E_INVALIDARG;
         m_items.erase(m_items.begin() + index);
@@ -67,10 +71,40 @@ STDMETHODIMP CZRStringList::Remove(LONG index)
 
 STDMETHODIMP CZRStringList::GetList(IZRStringList **list)
 {
-    return kit::ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListBuilder, __func__), [&]() -> HRESULT {
         if (!list) return E_POINTER;
         ObjectLock lock(this);
         return CZRStringListSnapshot::Create(m_items, list);
+    });
+}
+
+STDMETHODIMP CZRStringList::get_Count(LONG *count)
+{
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListItems, "Count"), [&] {
+        ObjectLock lock(this);
+        return CountOut(m_items.size(), count);
+    });
+}
+
+STDMETHODIMP CZRStringList::get_Item(LONG index, BSTR *text)
+{
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListItems, "Item"), [&] {
+        ObjectLock lock(this);
+        return ItemOut(m_items, index, text);
+    });
+}
+
+STDMETHODIMP CZRStringList::get__NewEnum(IUnknown **texts)
+{
+    return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListItems, "_NewEnum"), [&]() -> HRESULT {
+        if (!texts) return E_POINTER;
+        *texts = nullptr;
+        std::shared_ptr<const TextItems> copy;
+        {
+            ObjectLock lock(this);
+            copy = std::make_shared<const TextItems>(m_items);
+        }
+        return CZRTextEnumerator::Create(std::move(copy), 0, texts);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "kit/co_class.h"
 #include "kit/com_object.h"
 #include "kit/dispatch_impl.h"
+#include "kit/error_info.h"
 #include "kit/interface_map.h"
 #include "kit/object_root.h"
 
@@ -17,7 +18,10 @@ namespace collections {
 class CZRStringList : public CComObjectRootEx<CComMultiThreadModel>,
                       public CComCoClass<CZRStringList, &CLSID_ZRStringList>,
                       public IDispatchImpl<IZRStringListBuilder, &IID_IZRStringListBuilder, &LIBID_ZRCollectionsLib, 1, 0>,
-                      public IZRStringList {
+                      public IZRStringList,
+                      public IDispatchImpl<IZRStringListItems, &IID_IZRStringListItems, &LIBID_ZRCollectionsLib, 1, 0>,
+                      public kit::SupportErrorInfoImpl<&IID_IZRStringListBuilder, &IID_IZRStringList,
+                                                       &IID_IZRStringListItems> {
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
 
@@ -30,6 +34,10 @@ public:
     STDMETHOD(Insert)(LONG index, BSTR text) override;
     STDMETHOD(Remove)(LONG index) override;
     STDMETHOD(GetList)(IZRStringList **list) override;
+    // IZRStringListItems (IDispatch stays the builder's)
+    STDMETHOD(get_Count)(LONG *count) override;
+    STDMETHOD(get_Item)(LONG index, BSTR *text) override;
+    STDMETHOD(get__NewEnum)(IUnknown **texts) override;
 
 private:
     TextItems m_items;

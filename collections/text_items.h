@@ -4,15 +4,16 @@
 
 #include "collections/bstr_text.h"
 
-#include <climits>
+#include <limits>
 #include <vector>
 
 namespace collections {
 
 using TextItems = std::vector<kit::WString>;
 
-// Counts travel as LONGs; no collection grows past what a LONG can report.
-inline constexpr size_t kMaxCount = LONG_MAX;
+// Counts travel as LONGs; no collection grows past what a LONG can report (LONG, not the C
+// library's long, which is wider on 64-bit posix).
+inline constexpr size_t kMaxCount = static_cast<size_t>(std::numeric_limits<LONG>::max());
 
 // GetCount of every collection: E_POINTER for a null out pointer.
 inline HRESULT CountOut(size_t count, LONG *out) noexcept

@@ -16,6 +16,7 @@ public:
 
     // Key of the entry at position index (0 <= index < Count()).
     const kit::WString &KeyAt(size_t index) const noexcept { return m_order[index]->first; }
+    const kit::WString &ValueAt(size_t index) const noexcept { return m_order[index]->second; }
 
     // The value stored under key, or null when there is none.
     const kit::WString *Find(const kit::WString &key) const noexcept;

@@ -34,4 +34,15 @@ inline HRESULT SupportsErrorInfo(REFIID iid, std::initializer_list<const IID *> 
     return S_FALSE;
 }
 
+// ISupportErrorInfo for a class whose methods at the listed interfaces leave error objects.
+// The class serves IID_ISupportErrorInfo through it in its interface table.
+template <const IID *... Interfaces>
+class SupportErrorInfoImpl : public ISupportErrorInfo {
+public:
+    STDMETHOD(InterfaceSupportsErrorInfo)(REFIID iid) override { return SupportsErrorInfo(iid, {Interfaces...}); }
+
+protected:
+    ~SupportErrorInfoImpl() = default;
+};
+
 } // namespace kit

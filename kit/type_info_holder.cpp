@@ -69,5 +69,20 @@ HRESULT CComTypeInfoHolder::Invoke(IDispatch *instance, DISPID dispidMember, REF
     kit::ComPtr<ITypeInfo> info;
     HRESULT hr = GetTI(lcid, &info);
     if (FAILED(hr)) return hr;
-    return info->Invoke(instance, dispidMember, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
+    hr = info->Invoke(instance, dispidMember, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
+    if (SUCCEEDED(hr) && pvarResult) OfferDispatch(*pvarResult);
+    return hr;
+}
+
+// A method declared to return an interface that does not derive from IDispatch (the
+// collections' IZRStringMap and IZRStringList) reaches a late-bound caller as VT_UNKNOWN, which
+// script engines cannot call into. When the object answers IDispatch, the result becomes that.
+void CComTypeInfoHolder::OfferDispatch(VARIANT &result) noexcept
+{
+    if (V_VT(&result) != VT_UNKNOWN || !V_UNKNOWN(&result)) return;
+    kit::ComPtr<IDispatch> dispatch;
+    if (FAILED(V_UNKNOWN(&result)->QueryInterface(IID_IDispatch, dispatch.AsOut()))) return;
+    VariantClear(&result);
+    V_VT(&result) = VT_DISPATCH;
+    V_DISPATCH(&result) = dispatch.Detach();
 }

@@ -25,6 +25,9 @@ public:
     HRESULT Invoke(IDispatch *instance, DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags,
                    DISPPARAMS *pdispparams, VARIANT *pvarResult, EXCEPINFO *pexcepinfo, UINT *puArgErr) noexcept;
 
+    // A VT_UNKNOWN result of Invoke becomes VT_DISPATCH when its object answers IDispatch.
+    static void OfferDispatch(VARIANT &result) noexcept;
+
 private:
     HRESULT Load(LCID lcid) noexcept;
     static void Cleanup(DWORD_PTR holder);

@@ -1,5 +1,7 @@
 #include "registration/plugin_info_enumerator.h"
 
+#include "kit/com_boundary.h"
+#include "registration/error_origin.h"
 #include "registration/sort_order.h"
 
 #include <algorithm>
@@ -9,20 +11,25 @@ kit::InterfaceTable CZRPBPluginInfoEnumerator::InterfaceTable() noexcept
     static const kit::InterfaceEntry entries[] = {
         kit::Serve<CZRPBPluginInfoEnumerator, IZRPBPluginInfoEnumerator>(IID_IZRPBPluginInfoEnumerator),
         kit::Serve<CZRPBPluginInfoEnumerator, IZRPBPluginInfoEnumerator>(IID_IDispatch),
+        kit::Serve<CZRPBPluginInfoEnumerator, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;
 }
 
 STDMETHODIMP CZRPBPluginInfoEnumerator::MoveNext(VARIANT_BOOL *more)
 {
-    ObjectLock lock(this);
-    return CZRPBPluginInfoEnum::MoveNext(more);
+    return kit::ComBoundary(ModuleOrigin(IID_IZRPBPluginInfoEnumerator, __func__), [&] {
+        ObjectLock lock(this);
+        return CZRPBPluginInfoEnum::MoveNext(more);
+    });
 }
 
 STDMETHODIMP CZRPBPluginInfoEnumerator::GetCurrent(IZRPBPluginInfo **current)
 {
-    ObjectLock lock(this);
-    return CZRPBPluginInfoEnum::GetCurrent(current);
+    return kit::ComBoundary(ModuleOrigin(IID_IZRPBPluginInfoEnumerator, __func__), [&] {
+        ObjectLock lock(this);
+        return CZRPBPluginInfoEnum::GetCurrent(current);
+    });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "kit/copy_policy.h"
 #include "kit/dispatch_impl.h"
+#include "kit/error_info.h"
 #include "kit/interface_map.h"
 #include "kit/object_root.h"
 #include "kit/thread_model.h"
@@ -17,7 +18,9 @@ using CZRPBPluginInfoEnum =
     CZRFComEnum<IDispatchImpl<IZRPBPluginInfoEnumerator, &IID_IZRPBPluginInfoEnumerator, &LIBID_ZRPluginBaseLib, 1, 0>,
                 IZRPBPluginInfo *, _CopyInterface<IZRPBPluginInfo>, std::vector<IZRPBPluginInfo *>>;
 
-class CZRPBPluginInfoEnumerator : public CComObjectRootEx<CComMultiThreadModel>, public CZRPBPluginInfoEnum {
+class CZRPBPluginInfoEnumerator : public CComObjectRootEx<CComMultiThreadModel>,
+                                  public CZRPBPluginInfoEnum,
+                                  public kit::SupportErrorInfoImpl<&IID_IZRPBPluginInfoEnumerator> {
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
 

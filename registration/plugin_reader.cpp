@@ -4,19 +4,20 @@
 
 #include "kit/com_boundary.h"
 #include "kit/handles.h"
+#include "registration/error_origin.h"
 #include "registration/collection_builders.h"
 #include "registration/sort_order.h"
 
 namespace {
 
-// The frame of every read: the out pointer tested, then nulled (zeroed), then the body under
-// the object's lock, at the boundary.
+// The frame of every read, at the boundary that names method in the error object of a failure:
+// the out pointer tested, then nulled (zeroed), then the body under the object's lock.
 template <class Object, class Out, class Body>
-HRESULT Read(Object *object, Out *out, Body &&body) noexcept
+HRESULT Read(const char *method, Object *object, Out *out, Body &&body) noexcept
 {
-    if (!out) return E_POINTER;
-    *out = Out{};
-    return kit::ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary(ModuleOrigin(IID_IZRPBPluginInfo, method), [&]() -> HRESULT {
+        if (!out) return E_POINTER;
+        *out = Out{};
         typename Object::ObjectLock lock(object);
         return body();
     });
@@ -26,7 +27,7 @@ HRESULT Read(Object *object, Out *out, Body &&body) noexcept
 
 STDMETHODIMP CZRPBPluginRegistration::GetPluginClsid(GUID *plugin)
 {
-    return Read(this, plugin, [&]() -> HRESULT {
+    return Read(__func__, this, plugin, [&]() -> HRESULT {
         *plugin = Record().plugin;
         return S_OK;
     });
@@ -34,15 +35,15 @@ STDMETHODIMP CZRPBPluginRegistration::GetPluginClsid(GUID *plugin)
 
 STDMETHODIMP CZRPBPluginRegistration::GetCategory(GUID *category)
 {
-    return Read(this, category, [&]() -> HRESULT {
+    return Read(__func__, this, category, [&]() -> HRESULT {
         *category = Record().category;
         return S_OK;
     });
 }
 
-HRESULT CZRPBPluginRegistration::GetGuidText(GUID PluginRecord::*guid, BSTR *out) noexcept
+HRESULT CZRPBPluginRegistration::GetGuidText(const char *method, GUID PluginRecord::*guid, BSTR *out) noexcept
 {
-    return Read(this, out, [&]() -> HRESULT {
+    return Read(method, this, out, [&]() -> HRESULT {
         kit::TaskMemory<OLECHAR> text;
         ZRPB_RETURN_IF_FAILED(StringFromCLSID(Record().*guid, &text));
         *out = kit::BString::Copy(text.Get());
@@ -52,42 +53,42 @@ HRESULT CZRPBPluginRegistration::GetGuidText(GUID PluginRecord::*guid, BSTR *out
 
 STDMETHODIMP CZRPBPluginRegistration::GetPluginClsidStr(BSTR *plugin)
 {
-    return GetGuidText(&PluginRecord::plugin, plugin);
+    return GetGuidText(__func__, &PluginRecord::plugin, plugin);
 }
 STDMETHODIMP CZRPBPluginRegistration::GetCategoryStr(BSTR *category)
 {
-    return GetGuidText(&PluginRecord::category, category);
+    return GetGuidText(__func__, &PluginRecord::category, category);
 }
 
-HRESULT CZRPBPluginRegistration::GetText(TextField field, BSTR *out) noexcept
+HRESULT CZRPBPluginRegistration::GetText(const char *method, TextField field, BSTR *out) noexcept
 {
-    return Read(this, out, [&]() -> HRESULT {
+    return Read(method, this, out, [&]() -> HRESULT {
         *out = (Record().*field).CopyOut();
         return S_OK;
     });
 }
 
-STDMETHODIMP CZRPBPluginRegistration::GetProduct(BSTR *product) { return GetText(&PluginRecord::product, product); }
-STDMETHODIMP CZRPBPluginRegistration::GetVersion(BSTR *version) { return GetText(&PluginRecord::version, version); }
-STDMETHODIMP CZRPBPluginRegistration::GetCopyright(BSTR *copyright) { return GetText(&PluginRecord::copyright, copyright); }
-STDMETHODIMP CZRPBPluginRegistration::GetCompany(BSTR *company) { return GetText(&PluginRecord::company, company); }
+STDMETHODIMP CZRPBPluginRegistration::GetProduct(BSTR *product) { return GetText(__func__, &PluginRecord::product, product); }
+STDMETHODIMP CZRPBPluginRegistration::GetVersion(BSTR *version) { return GetText(__func__, &PluginRecord::version, version); }
+STDMETHODIMP CZRPBPluginRegistration::GetCopyright(BSTR *copyright) { return GetText(__func__, &PluginRecord::copyright, copyright); }
+STDMETHODIMP CZRPBPluginRegistration::GetCompany(BSTR *company) { return GetText(__func__, &PluginRecord::company, company); }
 
-HRESULT CZRPBPluginRegistration::GetTable(TableField table, IZRStringMap **out) noexcept
+HRESULT CZRPBPluginRegistration::GetTable(const char *method, TableField table, IZRStringMap **out) noexcept
 {
-    return Read(this, out, [&]() -> HRESULT {
+    return Read(method, this, out, [&]() -> HRESULT {
         // Handed over only once it is complete; a failure releases the half-filled map.
         *out = BuildStringMap(Record().*table).Detach();
         return S_OK;
     });
 }
 
-STDMETHODIMP CZRPBPluginRegistration::GetProperties(IZRStringMap **table) { return GetTable(&PluginRecord::properties, table); }
-STDMETHODIMP CZRPBPluginRegistration::GetDescriptions(IZRStringMap **table) { return GetTable(&PluginRecord::descriptions, table); }
-STDMETHODIMP CZRPBPluginRegistration::GetVisibleNames(IZRStringMap **table) { return GetTable(&PluginRecord::visibleNames, table); }
+STDMETHODIMP CZRPBPluginRegistration::GetProperties(IZRStringMap **table) { return GetTable(__func__, &PluginRecord::properties, table); }
+STDMETHODIMP CZRPBPluginRegistration::GetDescriptions(IZRStringMap **table) { return GetTable(__func__, &PluginRecord::descriptions, table); }
+STDMETHODIMP CZRPBPluginRegistration::GetVisibleNames(IZRStringMap **table) { return GetTable(__func__, &PluginRecord::visibleNames, table); }
 
-HRESULT CZRPBPluginRegistration::GetKeyedText(TableField table, BSTR key, BSTR *out) noexcept
+HRESULT CZRPBPluginRegistration::GetKeyedText(const char *method, TableField table, BSTR key, BSTR *out) noexcept
 {
-    return Read(this, out, [&]() -> HRESULT {
+    return Read(method, this, out, [&]() -> HRESULT {
         if (!key) return E_INVALIDARG;
         // Not upper-cased: the table folds ASCII, and other letters match only as stored.
         const kit::WString *text = (Record().*table).Find(key);
@@ -98,17 +99,17 @@ HRESULT CZRPBPluginRegistration::GetKeyedText(TableField table, BSTR key, BSTR *
 
 STDMETHODIMP CZRPBPluginRegistration::GetVisibleName(BSTR key, BSTR *name)
 {
-    return GetKeyedText(&PluginRecord::visibleNames, key, name);
+    return GetKeyedText(__func__, &PluginRecord::visibleNames, key, name);
 }
 
 STDMETHODIMP CZRPBPluginRegistration::GetDescription(BSTR key, BSTR *description)
 {
-    return GetKeyedText(&PluginRecord::descriptions, key, description);
+    return GetKeyedText(__func__, &PluginRecord::descriptions, key, description);
 }
 
 STDMETHODIMP CZRPBPluginRegistration::GetInterfaces(IZRStringList **interfaces)
 {
-    return Read(this, interfaces, [&]() -> HRESULT {
+    return Read(__func__, this, interfaces, [&]() -> HRESULT {
         *interfaces = BuildGuidTextList(Record().interfaces).Detach();
         return S_OK;
     });
@@ -116,9 +117,9 @@ STDMETHODIMP CZRPBPluginRegistration::GetInterfaces(IZRStringList **interfaces)
 
 STDMETHODIMP CZRPBPluginRegistration::GetSortOrder(LONG *order)
 {
-    if (!order) return E_POINTER;
-    *order = UnsortedOrder;
-    return kit::ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary(ModuleOrigin(IID_IZRPBPluginInfo, __func__), [&]() -> HRESULT {
+        if (!order) return E_POINTER;
+        *order = UnsortedOrder;
         ObjectLock lock(this);
         *order = Record().sortOrder;
         return S_OK;

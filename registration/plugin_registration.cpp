@@ -11,6 +11,7 @@ kit::InterfaceTable CZRPBPluginRegistration::InterfaceTable() noexcept
         kit::Serve<CZRPBPluginRegistration, IZRPBPluginInfo>(IID_IDispatch),
         kit::ServeIf<CZRPBPluginRegistration, IZRPBPluginRegistration, &CZRPBPluginRegistration::IsWritable>(
             IID_IZRPBPluginRegistration),
+        kit::Serve<CZRPBPluginRegistration, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;
 }

@@ -10,6 +10,7 @@
 
 #include "kit/bstr.h"
 #include "kit/dispatch_impl.h"
+#include "kit/error_info.h"
 #include "kit/interface_map.h"
 #include "kit/object_root.h"
 #include "kit/thread_model.h"
@@ -21,9 +22,51 @@
 #include <memory>
 #include <set>
 
+// The reading face's IDispatch, which is the object's. Marshalling hands a late-bound client
+// only the object's IDispatch, so while the object is writable the names of the writing face are
+// found there too, under identifiers of their own; the writing face's own IDispatch is untouched.
+template <class Owner>
+class CZRPBPluginInfoDispatch : public IDispatchImpl<IZRPBPluginInfo, &IID_IZRPBPluginInfo, &LIBID_ZRPluginBaseLib, 1, 0> {
+    using InfoDispatch = IDispatchImpl<IZRPBPluginInfo, &IID_IZRPBPluginInfo, &LIBID_ZRPluginBaseLib, 1, 0>;
+    // The type library numbers both faces' members from one base (0x6002xxxx); the writing
+    // face's are marked with a bit that none of them has.
+    static constexpr DISPID kWritingFace = 0x00100000;
+
+    IDispatch *WritingFace() noexcept
+    {
+        Owner *owner = static_cast<Owner *>(this);
+        return owner->IsWritable() ? static_cast<IZRPBPluginRegistration *>(owner) : nullptr;
+    }
+
+public:
+    STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR *names, UINT count, LCID lcid, DISPID *ids) override
+    {
+        HRESULT hr = InfoDispatch::GetIDsOfNames(riid, names, count, lcid, ids);
+        IDispatch *writing = hr == DISP_E_UNKNOWNNAME ? WritingFace() : nullptr;
+        if (!writing) return hr;
+        hr = writing->GetIDsOfNames(riid, names, count, lcid, ids);
+        // Only the member's identifier is marked; those of named arguments stay as they are.
+        if (SUCCEEDED(hr) && count > 0 && ids[0] > 0) ids[0] |= kWritingFace;
+        return hr;
+    }
+    STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                      EXCEPINFO *exception, UINT *argumentError) override
+    {
+        if (id <= 0 || (id & kWritingFace) == 0)
+            return InfoDispatch::Invoke(id, riid, lcid, flags, params, result, exception, argumentError);
+        IDispatch *writing = WritingFace();
+        if (!writing) return DISP_E_MEMBERNOTFOUND;
+        return writing->Invoke(id & ~kWritingFace, riid, lcid, flags, params, result, exception, argumentError);
+    }
+
+protected:
+    ~CZRPBPluginInfoDispatch() = default;
+};
+
 class CZRPBPluginRegistration
     : public IDispatchImpl<IZRPBPluginRegistration, &IID_IZRPBPluginRegistration, &LIBID_ZRPluginBaseLib, 1, 0>,
-      public IDispatchImpl<IZRPBPluginInfo, &IID_IZRPBPluginInfo, &LIBID_ZRPluginBaseLib, 1, 0>,
+      public CZRPBPluginInfoDispatch<CZRPBPluginRegistration>,
+      public kit::SupportErrorInfoImpl<&IID_IZRPBPluginRegistration, &IID_IZRPBPluginInfo>,
       public CComObjectRootEx<CComMultiThreadModel> {
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
@@ -68,17 +111,19 @@ public:
     STDMETHOD(GetSortOrder)(LONG *order) override;
 
 private:
-    // The frame of every write: refused on a read-only object, then the body at the boundary.
+    // The frame of every write: refused on a read-only object, then the body at the boundary,
+    // which names method in the error object of a failure. The helpers below take the name of
+    // the interface method they serve.
     template <class Body>
-    HRESULT Write(Body &&body) noexcept;
+    HRESULT Write(const char *method, Body &&body) noexcept;
     using TextField = kit::BString PluginRecord::*;
     using TableField = CZRPBTextTable PluginRecord::*;
-    HRESULT SetText(TextField field, BSTR text) noexcept;
-    HRESULT SetKeyedText(TableField table, BSTR key, BSTR text) noexcept;
-    HRESULT GetText(TextField field, BSTR *out) noexcept;
-    HRESULT GetGuidText(GUID PluginRecord::*guid, BSTR *out) noexcept;
-    HRESULT GetTable(TableField table, IZRStringMap **out) noexcept;
-    HRESULT GetKeyedText(TableField table, BSTR key, BSTR *out) noexcept;
+    HRESULT SetText(const char *method, TextField field, BSTR text) noexcept;
+    HRESULT SetKeyedText(const char *method, TableField table, BSTR key, BSTR text) noexcept;
+    HRESULT GetText(const char *method, TextField field, BSTR *out) noexcept;
+    HRESULT GetGuidText(const char *method, GUID PluginRecord::*guid, BSTR *out) noexcept;
+    HRESULT GetTable(const char *method, TableField table, IZRStringMap **out) noexcept;
+    HRESULT GetKeyedText(const char *method, TableField table, BSTR key, BSTR *out) noexcept;
     HRESULT WriteDescription(CXmlRegistry &key);
 
     // What the reading face shows; null reads as an empty description.

@@ -4,6 +4,7 @@
 #include "kit/com_boundary.h"
 #include "kit/handles.h"
 #include "registration/collected_commit.h"
+#include "registration/error_origin.h"
 #include "registration/plugin_key.h"
 #include "store/catalogue_layout.h"
 #include "registration/text_argument.h"
@@ -11,18 +12,18 @@
 #include <vector>
 
 template <class Body>
-HRESULT CZRPBPluginRegistration::Write(Body &&body) noexcept
+HRESULT CZRPBPluginRegistration::Write(const char *method, Body &&body) noexcept
 {
-    return kit::ComBoundary([&]() -> HRESULT {
+    return kit::ComBoundary(ModuleOrigin(IID_IZRPBPluginRegistration, method), [&]() -> HRESULT {
         ObjectLock lock(this);
         if (m_readOnly) return E_UNEXPECTED;
         return body();
     });
 }
 
-HRESULT CZRPBPluginRegistration::SetText(TextField field, BSTR text) noexcept
+HRESULT CZRPBPluginRegistration::SetText(const char *method, TextField field, BSTR text) noexcept
 {
-    return Write([&]() -> HRESULT {
+    return Write(method, [&]() -> HRESULT {
         if (!text) return E_INVALIDARG;
         kit::BString &stored = OwnRecord().*field;
         // The old text goes first: a copy that fails for lack of memory leaves the field null,
@@ -33,14 +34,14 @@ HRESULT CZRPBPluginRegistration::SetText(TextField field, BSTR text) noexcept
     });
 }
 
-STDMETHODIMP CZRPBPluginRegistration::SetCompany(BSTR company) { return SetText(&PluginRecord::company, company); }
-STDMETHODIMP CZRPBPluginRegistration::SetProduct(BSTR product) { return SetText(&PluginRecord::product, product); }
-STDMETHODIMP CZRPBPluginRegistration::SetCopyright(BSTR copyright) { return SetText(&PluginRecord::copyright, copyright); }
-STDMETHODIMP CZRPBPluginRegistration::SetVersion(BSTR version) { return SetText(&PluginRecord::version, version); }
+STDMETHODIMP CZRPBPluginRegistration::SetCompany(BSTR company) { return SetText(__func__, &PluginRecord::company, company); }
+STDMETHODIMP CZRPBPluginRegistration::SetProduct(BSTR product) { return SetText(__func__, &PluginRecord::product, product); }
+STDMETHODIMP CZRPBPluginRegistration::SetCopyright(BSTR copyright) { return SetText(__func__, &PluginRecord::copyright, copyright); }
+STDMETHODIMP CZRPBPluginRegistration::SetVersion(BSTR version) { return SetText(__func__, &PluginRecord::version, version); }
 
-HRESULT CZRPBPluginRegistration::SetKeyedText(TableField table, BSTR key, BSTR text) noexcept
+HRESULT CZRPBPluginRegistration::SetKeyedText(const char *method, TableField table, BSTR key, BSTR text) noexcept
 {
-    return Write([&]() -> HRESULT {
+    return Write(method, [&]() -> HRESULT {
         if (!key || !text) return E_INVALIDARG;
         // The system's upper-casing, so that letters beyond ASCII are stored in the one form a
         // later lookup can match (the table itself folds only ASCII).
@@ -53,17 +54,17 @@ HRESULT CZRPBPluginRegistration::SetKeyedText(TableField table, BSTR key, BSTR t
 
 STDMETHODIMP CZRPBPluginRegistration::SetVisibleName(BSTR key, BSTR name)
 {
-    return SetKeyedText(&PluginRecord::visibleNames, key, name);
+    return SetKeyedText(__func__, &PluginRecord::visibleNames, key, name);
 }
 
 STDMETHODIMP CZRPBPluginRegistration::SetDescription(BSTR key, BSTR description)
 {
-    return SetKeyedText(&PluginRecord::descriptions, key, description);
+    return SetKeyedText(__func__, &PluginRecord::descriptions, key, description);
 }
 
 STDMETHODIMP CZRPBPluginRegistration::AddInterface(REFIID iid)
 {
-    return Write([&]() -> HRESULT {
+    return Write(__func__, [&]() -> HRESULT {
         OwnRecord().interfaces.insert(iid);
         return S_OK;
     });
@@ -71,7 +72,7 @@ STDMETHODIMP CZRPBPluginRegistration::AddInterface(REFIID iid)
 
 STDMETHODIMP CZRPBPluginRegistration::AddInterfaceStr(BSTR iid)
 {
-    return Write([&]() -> HRESULT {
+    return Write(__func__, [&]() -> HRESULT {
         if (!iid) return E_INVALIDARG;
         GUID parsed;
         ZRPB_RETURN_IF_FAILED(CLSIDFromString(iid, &parsed));
@@ -81,7 +82,7 @@ STDMETHODIMP CZRPBPluginRegistration::AddInterfaceStr(BSTR iid)
 
 STDMETHODIMP CZRPBPluginRegistration::ClearInterfaces()
 {
-    return Write([&]() -> HRESULT {
+    return Write(__func__, [&]() -> HRESULT {
         OwnRecord().interfaces.clear();
         m_interfacesCleared = true;
         return S_OK;
@@ -90,7 +91,7 @@ STDMETHODIMP CZRPBPluginRegistration::ClearInterfaces()
 
 STDMETHODIMP CZRPBPluginRegistration::SetProperty(BSTR name, BSTR value)
 {
-    return Write([&]() -> HRESULT {
+    return Write(__func__, [&]() -> HRESULT {
         if (!name || !value) return E_INVALIDARG;
         PluginRecord &record = OwnRecord();
         record.properties.Set(name, value);
@@ -101,7 +102,7 @@ STDMETHODIMP CZRPBPluginRegistration::SetProperty(BSTR name, BSTR value)
 
 STDMETHODIMP CZRPBPluginRegistration::RemoveProperty(BSTR name)
 {
-    return Write([&]() -> HRESULT {
+    return Write(__func__, [&]() -> HRESULT {
         if (!name) return E_INVALIDARG;
         PluginRecord &record = OwnRecord();
         record.properties.Remove(name);
@@ -189,7 +190,7 @@ HRESULT CZRPBPluginRegistration::WriteDescription(CXmlRegistry &key)
 
 STDMETHODIMP CZRPBPluginRegistration::Commit()
 {
-    return Write([&]() -> HRESULT {
+    return Write(__func__, [&]() -> HRESULT {
         HRESULT hr;
         {
             // Inside a bulk installation the description joins the installation's collected

@@ -2,6 +2,7 @@
 
 #include "kit/com_boundary.h"
 #include "kit/bstr.h"
+#include "registration/error_origin.h"
 #include "registration/installation_runner.h"
 #include "registration/plugin_info_enumerator.h"
 #include "registration/collected_commit.h"
@@ -19,6 +20,7 @@ kit::InterfaceTable CZRPBRegistration::InterfaceTable() noexcept
         kit::Serve<CZRPBRegistration, IZRPBRegistration>(IID_IDispatch),
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelper),
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelperEx),
+        kit::Serve<CZRPBRegistration, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;
 }
@@ -56,6 +58,17 @@ HRESULT ReadGuidArguments(std::initializer_list<GuidArgument> arguments, Out **o
     return ConvertAll(arguments);
 }
 
+// Every method's frame: the body under the object's lock, at the boundary that names the
+// method in the error object of a failure.
+template <class Object, class Body>
+HRESULT Locked(Object *object, const IID &iid, const char *method, Body &&body) noexcept
+{
+    return kit::ComBoundary(ModuleOrigin(iid, method), [&]() -> HRESULT {
+        typename Object::ObjectLock lock(object);
+        return body();
+    });
+}
+
 template <class Out>
 HRESULT NullOut(Out **out) noexcept
 {
@@ -69,9 +82,8 @@ HRESULT NullOut(Out **out) noexcept
 STDMETHODIMP CZRPBRegistration::CreatePluginRegistration(REFCLSID plugin, REFGUID category,
                                                          IZRPBPluginRegistration **registration)
 {
-    ObjectLock lock(this);
-    ZRPB_RETURN_IF_FAILED(NullOut(registration));
-    return kit::ComBoundary([&]() -> HRESULT {
+    return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
+        ZRPB_RETURN_IF_FAILED(NullOut(registration));
         kit::ComPtr<CZRPBPluginObject> object;
         ZRPB_RETURN_IF_FAILED(OpenPluginObject(plugin, category, false, object));
         return object->QueryInterface(IID_IZRPBPluginRegistration, reinterpret_cast<void **>(registration));
@@ -81,16 +93,16 @@ STDMETHODIMP CZRPBRegistration::CreatePluginRegistration(REFCLSID plugin, REFGUI
 STDMETHODIMP CZRPBRegistration::CreatePluginRegistrationStr(BSTR plugin, BSTR category,
                                                             IZRPBPluginRegistration **registration)
 {
-    ObjectLock lock(this);
-    GUID pluginId, categoryId;
-    ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{plugin, &pluginId}, {category, &categoryId}}, registration));
-    return Self()->CreatePluginRegistration(pluginId, categoryId, registration);
+    return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
+        GUID pluginId, categoryId;
+        ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{plugin, &pluginId}, {category, &categoryId}}, registration));
+        return Self()->CreatePluginRegistration(pluginId, categoryId, registration);
+    });
 }
 
 STDMETHODIMP CZRPBRegistration::RemovePluginRegistration(REFCLSID plugin, REFGUID category)
 {
-    ObjectLock lock(this);
-    return kit::ComBoundary([&]() -> HRESULT {
+    return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
         if (IsCollected(plugin, category)) return CollectPluginRemoval(plugin, category);
         WCHAR pluginText[GuidTextBuffer];
         if (StringFromGUID2(plugin, pluginText, GuidTextBuffer) == 0) return E_FAIL;
@@ -106,35 +118,40 @@ STDMETHODIMP CZRPBRegistration::RemovePluginRegistration(REFCLSID plugin, REFGUI
 
 STDMETHODIMP CZRPBRegistration::RemovePluginRegistrationStr(BSTR plugin, BSTR category)
 {
-    ObjectLock lock(this);
-    if (IsMissingText(plugin) || IsMissingText(category)) return E_INVALIDARG;
-    GUID pluginId, categoryId;
-    ZRPB_RETURN_IF_FAILED(ConvertAll({{plugin, &pluginId}, {category, &categoryId}}));
-    return Self()->RemovePluginRegistration(pluginId, categoryId);
+    return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
+        if (IsMissingText(plugin) || IsMissingText(category)) return E_INVALIDARG;
+        GUID pluginId, categoryId;
+        ZRPB_RETURN_IF_FAILED(ConvertAll({{plugin, &pluginId}, {category, &categoryId}}));
+        return Self()->RemovePluginRegistration(pluginId, categoryId);
+    });
 }
 
 STDMETHODIMP CZRPBRegistration::GetPluginInfo(REFGUID, IZRPBPluginInfo **info)
 {
-    ObjectLock lock(this);
-    ZRPB_RETURN_IF_FAILED(NullOut(info));
-    return E_NOTIMPL;
+    return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
+        ZRPB_RETURN_IF_FAILED(NullOut(info));
+        return E_NOTIMPL;
+    });
 }
 
 STDMETHODIMP CZRPBRegistration::GetPluginInfoStr(BSTR plugin, IZRPBPluginInfo **info)
 {
-    ObjectLock lock(this);
-    GUID pluginId;
-    ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{plugin, &pluginId}}, info));
-    return Self()->GetPluginInfo(pluginId, info);
+    return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
+        GUID pluginId;
+        ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{plugin, &pluginId}}, info));
+        return Self()->GetPluginInfo(pluginId, info);
+    });
 }
 
-STDMETHODIMP CZRPBRegistration::Reserved() { return E_NOTIMPL; }
+STDMETHODIMP CZRPBRegistration::Reserved()
+{
+    return kit::ComBoundary(ModuleOrigin(IID_IZRPBRegistration, __func__), [] { return E_NOTIMPL; });
+}
 
 STDMETHODIMP CZRPBRegistration::EnumeratePlugins(REFGUID category, IZRPBPluginInfoEnumerator **enumerator)
 {
-    ObjectLock lock(this);
-    ZRPB_RETURN_IF_FAILED(NullOut(enumerator));
-    return kit::ComBoundary([&]() -> HRESULT {
+    return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
+        ZRPB_RETURN_IF_FAILED(NullOut(enumerator));
         WCHAR text[GuidTextBuffer];
         if (StringFromGUID2(category, text, GuidTextBuffer) == 0) return E_FAIL;
         // A real BSTR, so that the text form may treat its argument as the BSTR it is declared.
@@ -145,10 +162,9 @@ STDMETHODIMP CZRPBRegistration::EnumeratePlugins(REFGUID category, IZRPBPluginIn
 
 STDMETHODIMP CZRPBRegistration::EnumeratePluginsStr(BSTR category, IZRPBPluginInfoEnumerator **enumerator)
 {
-    ObjectLock lock(this);
-    GUID categoryId;
-    ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{category, &categoryId}}, enumerator));
-    return kit::ComBoundary([&]() -> HRESULT {
+    return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
+        GUID categoryId;
+        ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{category, &categoryId}}, enumerator));
         CComObject<CZRPBPluginInfoEnumerator> *created = nullptr;
         ZRPB_RETURN_IF_FAILED(CComObject<CZRPBPluginInfoEnumerator>::CreateInstance(&created));
         const kit::ComPtr<CComObject<CZRPBPluginInfoEnumerator>> list(created);
@@ -181,9 +197,10 @@ STDMETHODIMP CZRPBRegistration::InstallPlugins(BSTR folder, BSTR extension, VARI
 
 STDMETHODIMP CZRPBRegistration::InstallPluginsEx(BSTR folder, BSTR extension, VARIANT_BOOL recurse, LONG traceFlags)
 {
-    // Held for the whole installation, foreign modules' DllInstall included.
-    ObjectLock lock(this);
-    const PluginInstallationRunner runner = GetPluginInstallationRunner();
-    if (!runner) return E_NOTIMPL;
-    return kit::ComBoundary([&]() -> HRESULT { return runner(folder, extension, recurse, traceFlags); });
+    // The lock is held for the whole installation, foreign modules' DllInstall included.
+    return Locked(this, IID_IZRPBInstallationHelperEx, __func__, [&]() -> HRESULT {
+        const PluginInstallationRunner runner = GetPluginInstallationRunner();
+        if (!runner) return E_NOTIMPL;
+        return runner(folder, extension, recurse, traceFlags);
+    });
 }

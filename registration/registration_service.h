@@ -7,6 +7,7 @@
 
 #include "kit/co_class.h"
 #include "kit/dispatch_impl.h"
+#include "kit/error_info.h"
 #include "kit/interface_map.h"
 #include "kit/object_root.h"
 #include "kit/thread_model.h"
@@ -17,7 +18,9 @@ class CZRPBRegistration
     : public CComObjectRootEx<CComMultiThreadModel>,
       public CComCoClass<CZRPBRegistration, &CLSID_ZRPBRegistration>,
       public IDispatchImpl<IZRPBRegistration, &IID_IZRPBRegistration, &LIBID_ZRPluginBaseLib, 1, 0>,
-      public IZRPBInstallationHelperEx {
+      public IZRPBInstallationHelperEx,
+      public kit::SupportErrorInfoImpl<&IID_IZRPBRegistration, &IID_IZRPBInstallationHelper,
+                                       &IID_IZRPBInstallationHelperEx> {
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
 

@@ -1,6 +1,10 @@
 #include "errors/com_exception.h"
 #include "kit/com_boundary.h"
 
+#include "errors/error_message.h"
+#include "kit/bstr.h"
+#include "kit/com_ptr.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -77,6 +81,75 @@ TEST(ReturnIfFailed, StopsAtTheFirstFailureAndLetsSuccessCodesPass)
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(StepsUntilFailure(S_OK, E_UNEXPECTED, steps), E_UNEXPECTED);
     EXPECT_EQ(steps, 2);
+}
+
+// The thread's error object, taken (GetErrorInfo clears it); null when there is none.
+kit::ComPtr<IErrorInfo> TakeErrorObject()
+{
+    kit::ComPtr<IErrorInfo> info;
+    const HRESULT hr = GetErrorInfo(0, &info);
+    EXPECT_EQ(hr == S_OK, static_cast<bool>(info));
+    return info;
+}
+
+kit::WString TextOf(HRESULT (STDMETHODCALLTYPE IErrorInfo::*getter)(BSTR *), IErrorInfo *info)
+{
+    kit::BString text;
+    EXPECT_EQ((info->*getter)(&text), S_OK);
+    return text.IsNull() ? kit::WString() : kit::WString(text.Text());
+}
+
+const kit::ErrorOrigin kCommit{OLESTR("ZRPluginBase"), IID_IDispatch, "Commit"};
+
+TEST(ComBoundaryWithOrigin, AFailureLeavesAnErrorObjectNamingTheMethodAndTheUnchangedCode)
+{
+    struct Case {
+        const char *what;
+        HRESULT (*body)();
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"returned", [] { return HRESULT_FROM_WIN32(ERROR_DISK_FULL); }, HRESULT_FROM_WIN32(ERROR_DISK_FULL)},
+        {"raised", []() -> HRESULT { ThrowIfFailed(CO_E_CLASSSTRING); return S_OK; }, CO_E_CLASSSTRING},
+        {"out of memory", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+    };
+    for (const Case &c : cases) {
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(kit::ComBoundary(kCommit, c.body), c.expected) << c.what;
+        kit::ComPtr<IErrorInfo> info = TakeErrorObject();
+        ASSERT_TRUE(info) << c.what;
+        EXPECT_EQ(TextOf(&IErrorInfo::GetSource, info.Get()), kit::WString(OLESTR("ZRPluginBase"))) << c.what;
+        EXPECT_EQ(TextOf(&IErrorInfo::GetDescription, info.Get()),
+                  kit::WString(OLESTR("Commit: ")) + HresultMessage(c.expected)) << c.what;
+        GUID guid{};
+        EXPECT_EQ(info->GetGUID(&guid), S_OK);
+        EXPECT_TRUE(IsEqualGUID(guid, IID_IDispatch)) << c.what;
+    }
+}
+
+TEST(ComBoundaryWithOrigin, TheDescriptionIsTheSystemsTextAfterTheMethodName)
+{
+    SetErrorInfo(0, nullptr);
+    kit::ComBoundary(kCommit, [] { return HRESULT_FROM_WIN32(ERROR_DISK_FULL); });
+    kit::ComPtr<IErrorInfo> info = TakeErrorObject();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(TextOf(&IErrorInfo::GetDescription, info.Get()),
+              kit::WString(OLESTR("Commit: There is not enough space on the disk.")));
+}
+
+TEST(ComBoundaryWithOrigin, SuccessLeavesNoErrorObject)
+{
+    SetErrorInfo(0, nullptr);
+    for (HRESULT result : {S_OK, S_FALSE}) EXPECT_EQ(kit::ComBoundary(kCommit, [=] { return result; }), result);
+    EXPECT_FALSE(TakeErrorObject());
+}
+
+TEST(ErrorDescription, UsesTheModulesOwnTextBeforeTheSystemsAndNeverComesOutEmpty)
+{
+    EXPECT_EQ(kit::ErrorDescription("Item", static_cast<HRESULT>(0x80040006)),
+              kit::WString(OLESTR("Item: ZR: The value is out of range.")));
+    EXPECT_EQ(kit::ErrorDescription("Item", static_cast<HRESULT>(0xA0EEEEEE)),
+              kit::WString(OLESTR("Item: Unknown error 0xA0EEEEEE")));
 }
 
 } // namespace

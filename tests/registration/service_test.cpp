@@ -2,6 +2,7 @@
 // the null GUIDs that address a category or the root.
 #include "registration_fixture.h"
 
+#include "kit/text_conversion.h"
 #include "registration/installation_runner.h"
 
 namespace regtest {
@@ -109,7 +110,7 @@ TEST_F(ServiceTest, PluginInfoLookupAndReservedAreNotImplemented)
     EXPECT_EQ(E_NOTIMPL, m_service->Reserved());
 }
 
-TEST_F(ServiceTest, AnswersItsFourInterfacesAndNoOther)
+TEST_F(ServiceTest, AnswersItsFourInterfacesAndErrorInfoSupportAndNoOther)
 {
     kit::ComPtr<IUnknown> identity, dispatch, helper, helperEx, other;
     ASSERT_EQ(S_OK, m_service->QueryInterface(IID_IUnknown, identity.AsOut()));
@@ -119,9 +120,47 @@ TEST_F(ServiceTest, AnswersItsFourInterfacesAndNoOther)
     ASSERT_EQ(S_OK, m_service->QueryInterface(IID_IZRPBInstallationHelper, helper.AsOut()));
     ASSERT_EQ(S_OK, m_service->QueryInterface(IID_IZRPBInstallationHelperEx, helperEx.AsOut()));
     EXPECT_EQ(helper.Get(), helperEx.Get()) << "the two helper faces share one pointer";
-    EXPECT_EQ(E_NOINTERFACE, m_service->QueryInterface(SupportErrorInfoIid, other.AsOut()));
-    EXPECT_EQ(nullptr, other.Get());
+    kit::ComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(S_OK, m_service->QueryInterface(SupportErrorInfoIid, support.AsOut()));
+    for (const IID *iid : {&IID_IZRPBRegistration, &IID_IZRPBInstallationHelper, &IID_IZRPBInstallationHelperEx})
+        EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(*iid));
+    EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(IID_IZRPBPluginInfo));
     EXPECT_EQ(E_NOINTERFACE, m_service->QueryInterface(IID_IZRPBPluginInfo, other.AsOut()));
+    EXPECT_EQ(nullptr, other.Get());
+}
+
+// The description of the thread's error object, which is taken; "" when there is none.
+std::string TakenErrorText(std::string *source = nullptr)
+{
+    kit::ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return "";
+    kit::BString description, origin;
+    info->GetDescription(&description);
+    info->GetSource(&origin);
+    if (source) *source = kit::ToUtf8(origin.Text());
+    return kit::ToUtf8(description.Text());
+}
+
+TEST_F(ServiceTest, FailuresLeaveAnErrorObjectNamingTheMethodAndReturnTheirHresultUnchanged)
+{
+    SetErrorInfo(0, nullptr);
+    kit::ComPtr<IZRPBPluginInfoEnumerator> plugins;
+    EXPECT_EQ(CO_E_CLASSSTRING, m_service->EnumeratePluginsStr(Text("not a GUID").Get(), &plugins));
+    std::string source;
+    EXPECT_EQ("EnumeratePluginsStr: Invalid class string", TakenErrorText(&source));
+    EXPECT_EQ("ZRPluginBase", source);
+
+    EXPECT_EQ(E_POINTER, m_service->EnumeratePluginsStr(Text(ValidPlugin).Get(), nullptr));
+    EXPECT_EQ(0u, TakenErrorText().rfind("EnumeratePluginsStr: ", 0));
+
+    // The description objects name their own methods.
+    kit::ComPtr<IZRPBPluginRegistration> registration = Open(Plugin(1), Category(1));
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(E_INVALIDARG, registration->SetCompany(nullptr));
+    EXPECT_EQ(0u, TakenErrorText().rfind("SetCompany: ", 0));
+
+    ASSERT_EQ(S_OK, m_service->EnumeratePluginsStr(Text(ValidPlugin).Get(), &plugins));
+    EXPECT_EQ("", TakenErrorText()) << "success leaves no error object";
 }
 
 TEST_F(ServiceTest, OpeningAnUnknownPairGivesAnEmptyWritableObjectAndWritesNothing)

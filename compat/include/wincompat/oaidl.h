@@ -43,6 +43,8 @@ typedef struct tagVARIANT {
         IUnknown *punkVal;
         IDispatch *pdispVal;
         LONG *plVal;
+        SHORT *piVal;
+        double *pdblVal;
         BSTR *pbstrVal;
         IUnknown **ppunkVal;
         IDispatch **ppdispVal;
@@ -63,6 +65,11 @@ typedef VARIANTARG *LPVARIANTARG;
 #define V_I2(v) ((v)->iVal)
 #define V_R8(v) ((v)->dblVal)
 #define V_VARIANTREF(v) ((v)->pvarVal)
+#define V_UI1(v) ((v)->bVal)
+#define V_I2REF(v) ((v)->piVal)
+#define V_I4REF(v) ((v)->plVal)
+#define V_R8REF(v) ((v)->pdblVal)
+#define V_BSTRREF(v) ((v)->pbstrVal)
 
 typedef struct tagDISPPARAMS {
     VARIANTARG *rgvarg;
