@@ -92,6 +92,7 @@ HRESULT CZRCollectionsModule::RegisterServer() noexcept
         kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
         kit::WString path = ModulePath();
         ZRPB_RETURN_IF_FAILED(RunClassScripts(path, true));
+        ZRPB_RETURN_IF_FAILED(RunScript(IDR_ZRCOLLECTIONS_PROGIDS, path, true));
         ZRPB_RETURN_IF_FAILED(platform::RegisterTypeLibrary(path));
         return platform::RegisterProxyStub();
     });
@@ -104,6 +105,7 @@ HRESULT CZRCollectionsModule::UnregisterServer() noexcept
         kit::WString path = ModulePath();
         ZRPB_RETURN_IF_FAILED(platform::UnregisterProxyStub());
         ZRPB_RETURN_IF_FAILED(platform::UnregisterTypeLibrary());
+        ZRPB_RETURN_IF_FAILED(RunScript(IDR_ZRCOLLECTIONS_PROGIDS, path, false));
         return RunClassScripts(path, false);
     });
 }

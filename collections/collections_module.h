@@ -19,8 +19,8 @@ public:
 
     HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void **object) noexcept;
     HRESULT CanUnloadNow() noexcept;
-    // Both classes, then the type library, then the proxies and stubs; unregistering goes
-    // the other way. The first failure ends the run and is returned.
+    // Both classes, then their ProgIDs, then the type library, then the proxies and stubs;
+    // unregistering goes the other way. The first failure ends the run and is returned.
     HRESULT RegisterServer() noexcept;
     HRESULT UnregisterServer() noexcept;
 };

@@ -94,7 +94,7 @@ STDMETHODIMP CZRStringList::get_Item(LONG index, BSTR *text)
     });
 }
 
-STDMETHODIMP CZRStringList::get__NewEnum(IUnknown **texts)
+STDMETHODIMP CZRStringList::_NewEnum(IUnknown **texts)
 {
     return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListItems, "_NewEnum"), [&]() -> HRESULT {
         if (!texts) return E_POINTER;

@@ -37,7 +37,7 @@ public:
     // IZRStringListItems (IDispatch stays the builder's)
     STDMETHOD(get_Count)(LONG *count) override;
     STDMETHOD(get_Item)(LONG index, BSTR *text) override;
-    STDMETHOD(get__NewEnum)(IUnknown **texts) override;
+    STDMETHOD(_NewEnum)(IUnknown **texts) override;
 
 private:
     TextItems m_items;

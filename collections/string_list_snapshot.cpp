@@ -52,7 +52,7 @@ STDMETHODIMP CZRStringListSnapshot::get_Item(LONG index, BSTR *text)
                             [&] { return ItemOut(*m_items, index, text); });
 }
 
-STDMETHODIMP CZRStringListSnapshot::get__NewEnum(IUnknown **texts)
+STDMETHODIMP CZRStringListSnapshot::_NewEnum(IUnknown **texts)
 {
     return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListItems, "_NewEnum"), [&]() -> HRESULT {
         if (!texts) return E_POINTER;

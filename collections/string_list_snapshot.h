@@ -33,7 +33,7 @@ public:
     // IZRStringListItems, its IDispatch
     STDMETHOD(get_Count)(LONG *count) override;
     STDMETHOD(get_Item)(LONG index, BSTR *text) override;
-    STDMETHOD(get__NewEnum)(IUnknown **texts) override;
+    STDMETHOD(_NewEnum)(IUnknown **texts) override;
 
 private:
     // Shared with the enumerators it hands out.

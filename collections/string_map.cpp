@@ -107,7 +107,7 @@ STDMETHODIMP CZRStringMap::get_Key(LONG index, BSTR *key)
     });
 }
 
-STDMETHODIMP CZRStringMap::get__NewEnum(IUnknown **keys)
+STDMETHODIMP CZRStringMap::_NewEnum(IUnknown **keys)
 {
     return kit::ComBoundary(CollectionsOrigin(IID_IZRStringMapItems, "_NewEnum"), [&]() -> HRESULT {
         if (!keys) return E_POINTER;

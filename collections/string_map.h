@@ -34,7 +34,7 @@ public:
     STDMETHOD(get_Count)(LONG *count) override;
     STDMETHOD(get_Item)(VARIANT keyOrIndex, BSTR *text) override;
     STDMETHOD(get_Key)(LONG index, BSTR *key) override;
-    STDMETHOD(get__NewEnum)(IUnknown **keys) override;
+    STDMETHOD(_NewEnum)(IUnknown **keys) override;
 
 private:
     TextPairs m_pairs;

@@ -36,6 +36,7 @@ HRESULT CZRPluginBaseModule::DllRegisterServer() noexcept
         const kit::ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
         hr = UpdateRegistryFromScript(kAppIdScript, true);
         if (SUCCEEDED(hr)) hr = RegisterServer(true);
+        if (SUCCEEDED(hr)) hr = UpdateRegistryFromScript(kProgIdScript, true);
     }
     if (FAILED(hr)) return hr;
     return PrxDllRegisterServer();
@@ -47,7 +48,8 @@ HRESULT CZRPluginBaseModule::DllUnregisterServer() noexcept
     {
         // Nothing the registrar writes may depend on the locale of whoever runs it.
         const kit::ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
-        hr = RegisterServer(false);
+        hr = UpdateRegistryFromScript(kProgIdScript, false);
+        if (SUCCEEDED(hr)) hr = RegisterServer(false);
         if (SUCCEEDED(hr)) hr = UpdateRegistryFromScript(kAppIdScript, false);
     }
     if (FAILED(hr)) return hr;

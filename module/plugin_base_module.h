@@ -11,6 +11,9 @@ public:
     // The registry scripts, as REGISTRY resources (posix: compiled in).
     static constexpr UINT kAppIdScript = 101;
     static constexpr UINT kClassScript = 102;
+    // The ProgIDs, in a script of their own so that 101 and 102 stay as they are: run after the
+    // class table's scripts and removed before them.
+    static constexpr UINT kProgIdScript = 103;
 
     static const GUID &GetLibId() noexcept { return LIBID_ZRPluginBaseLib; }
     static std::span<kit::ClassTableEntry> GetObjectMap() noexcept;

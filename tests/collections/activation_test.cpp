@@ -100,6 +100,28 @@ TEST_F(RegisteredModule, BothClassesAreRegisteredFreeThreadedAtTheModulesPathWit
         EXPECT_EQ(kStaClientsUseProxies, KeyExists(std::string(key) + "\\ProxyStubClsid32")) << key;
 }
 
+TEST_F(RegisteredModule, EachClassHasAVersionedAndAVersionIndependentProgId)
+{
+    const struct {
+        const char *progId;
+        const char *clsid;
+    } names[] = {
+        {"ZRCollections.StringMap", "{C0275218-F46E-4597-9A6B-9C3BD0755628}"},
+        {"ZRCollections.StringList", "{8FA621A8-EC44-40FB-A37F-9DCFCAEF2A64}"},
+    };
+    for (const auto &name : names) {
+        const std::string versioned = std::string(name.progId) + ".1";
+        EXPECT_EQ(name.clsid, ReadText(versioned + "\\CLSID", "").value_or("<missing>")) << versioned;
+        EXPECT_EQ(name.clsid, ReadText(std::string(name.progId) + "\\CLSID", "").value_or("<missing>"));
+        EXPECT_EQ(versioned, ReadText(std::string(name.progId) + "\\CurVer", "").value_or("<missing>"));
+    }
+    ASSERT_HR(S_OK, module.Unregister());
+    for (const auto &name : names) {
+        EXPECT_FALSE(KeyExists(name.progId)) << name.progId;
+        EXPECT_FALSE(KeyExists(std::string(name.progId) + ".1")) << name.progId;
+    }
+}
+
 TEST_F(RegisteredModule, RegisteringAgainReplacesEachClassKeyAsAWhole)
 {
     const RegisteredClass &map = kClasses[0];

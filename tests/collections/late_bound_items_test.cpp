@@ -165,7 +165,7 @@ TEST_F(LateBoundMap, PositionsOutOfRangeAndSelectorsOfOtherTypesAreRefused)
         EXPECT_HR(E_INVALIDARG, items->get_Key(-1, &key));
     }
     EXPECT_HR(E_POINTER, items->get_Count(nullptr));
-    EXPECT_HR(E_POINTER, items->get__NewEnum(nullptr));
+    EXPECT_HR(E_POINTER, items->_NewEnum(nullptr));
 }
 
 TEST_F(LateBoundMap, NewEnumGivesTheKeysAsTheyWere)
@@ -173,12 +173,12 @@ TEST_F(LateBoundMap, NewEnumGivesTheKeysAsTheyWere)
     ASSERT_TRUE(map);
     kit::ComPtr<IZRStringMapItems> items = ItemsOfMap(map.Get());
     kit::ComPtr<IUnknown> empty;
-    ASSERT_HR(S_OK, items->get__NewEnum(&empty));
+    ASSERT_HR(S_OK, items->_NewEnum(&empty));
     EXPECT_TRUE(Drain(EnumeratorOf(empty.Get()).Get()).empty());
 
     Fill();
     kit::ComPtr<IUnknown> newEnum;
-    ASSERT_HR(S_OK, items->get__NewEnum(&newEnum));
+    ASSERT_HR(S_OK, items->_NewEnum(&newEnum));
     ASSERT_HR(S_OK, map->Add(Bstr("IT").Get(), Bstr("Mixer").Get()));
     EXPECT_EQ((std::vector<std::string>{"EN", "DE", "FR"}), Drain(EnumeratorOf(newEnum.Get()).Get()));
 }
@@ -191,7 +191,7 @@ protected:
     {
         AddAll(list.Get(), {"a", "b", "c"});
         kit::ComPtr<IUnknown> newEnum;
-        EXPECT_HR(S_OK, ItemsOfList(list.Get())->get__NewEnum(&newEnum));
+        EXPECT_HR(S_OK, ItemsOfList(list.Get())->_NewEnum(&newEnum));
         return newEnum ? EnumeratorOf(newEnum.Get()) : nullptr;
     }
 };
@@ -256,7 +256,7 @@ TEST(LateBoundList, TheHandedOutListAndTheBuilderServeCountItemAndNewEnum)
         EXPECT_HR(E_INVALIDARG, items->get_Item(2, &outside));
         EXPECT_EQ(nullptr, outside);
         kit::ComPtr<IUnknown> newEnum;
-        ASSERT_HR(S_OK, items->get__NewEnum(&newEnum));
+        ASSERT_HR(S_OK, items->_NewEnum(&newEnum));
         EXPECT_EQ(ItemsOf(snapshot.Get()), Drain(EnumeratorOf(newEnum.Get()).Get()));
     }
 }

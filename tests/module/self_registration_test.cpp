@@ -33,7 +33,7 @@ TEST_F(SelfRegistrationTest, RegistersExactlyTheClassAndAppIdValues)
         ASSERT_TRUE(value) << Narrow(c.key);
         EXPECT_EQ(Narrow(*value), Narrow(c.expected)) << Narrow(c.key);
     }
-    // Nothing else: no ProgID, no TypeLib, no version key.
+    // Nothing else under the class key: no ProgID back-link, no TypeLib, no version key.
     for (const WString &absent : {kClassKey + OLESTR("\\ProgID"), kClassKey + OLESTR("\\TypeLib"),
                                   kClassKey + OLESTR("\\VersionIndependentProgID")})
         EXPECT_FALSE(KeyExists(absent)) << Narrow(absent);
@@ -47,6 +47,30 @@ TEST_F(LongPathSelfRegistrationTest, RegistersAPathLongerThanMaxPathWhole)
     EXPECT_EQ(ReadValue(kClassKey + OLESTR("\\InprocServer32"), nullptr), modulePath);
 }
 #endif
+
+// What CLSIDFromProgID needs, and no more: the CLSID of each name and the current version.
+TEST_F(SelfRegistrationTest, RegistersTheProgIdsAndUnregistrationRemovesThem)
+{
+    const WString clsid = OLESTR("{64014770-1173-44c7-bbd9-143b3b4ee552}");
+    const WString versioned = OLESTR("ZRPluginBase.Registration.1");
+    const WString independent = OLESTR("ZRPluginBase.Registration");
+    ASSERT_EQ(server.registerServer(), S_OK);
+    const struct {
+        WString key;
+        WString expected;
+    } cases[] = {
+        {versioned, OLESTR("ZRPBRegistration Class")},
+        {versioned + OLESTR("\\CLSID"), clsid},
+        {independent, OLESTR("ZRPBRegistration Class")},
+        {independent + OLESTR("\\CLSID"), clsid},
+        {independent + OLESTR("\\CurVer"), versioned},
+    };
+    for (const auto &c : cases) EXPECT_EQ(ReadValue(c.key, nullptr), c.expected) << Narrow(c.key);
+
+    ASSERT_EQ(server.unregisterServer(), S_OK);
+    EXPECT_FALSE(KeyExists(versioned));
+    EXPECT_FALSE(KeyExists(independent));
+}
 
 TEST_F(SelfRegistrationTest, ReRegistrationReplacesTheClassKeyAndKeepsTheAppId)
 {
