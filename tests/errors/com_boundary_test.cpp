@@ -127,14 +127,20 @@ TEST(ComBoundaryWithOrigin, AFailureLeavesAnErrorObjectNamingTheMethodAndTheUnch
     }
 }
 
+// "Commit: There is not enough space on the disk." on Windows and the posix build; Wine words
+// the disk-full text its own way ("Disk full."). Either way it is one line.
 TEST(ComBoundaryWithOrigin, TheDescriptionIsTheSystemsTextAfterTheMethodName)
 {
+    const HRESULT diskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
     SetErrorInfo(0, nullptr);
-    kit::ComBoundary(kCommit, [] { return HRESULT_FROM_WIN32(ERROR_DISK_FULL); });
+    kit::ComBoundary(kCommit, [=] { return diskFull; });
     kit::ComPtr<IErrorInfo> info = TakeErrorObject();
     ASSERT_TRUE(info);
-    EXPECT_EQ(TextOf(&IErrorInfo::GetDescription, info.Get()),
-              kit::WString(OLESTR("Commit: There is not enough space on the disk.")));
+    const kit::WString description = TextOf(&IErrorInfo::GetDescription, info.Get());
+    const kit::WString systemText = ReportMessageText(diskFull);
+    ASSERT_FALSE(systemText.empty());
+    EXPECT_EQ(description, kit::WString(OLESTR("Commit: ")) + systemText);
+    EXPECT_EQ(description.find_first_of(OLESTR("\r\n")), kit::WString::npos);
 }
 
 TEST(ComBoundaryWithOrigin, SuccessLeavesNoErrorObject)
