@@ -148,7 +148,14 @@ HRESULT Collect(Change change)
         const std::lock_guard<std::mutex> pendingGuard(collection.pendingLock);
         collection.pending.push_back(change);
     }
-    UpdateCachedCatalogue(path, [&](TiXmlElement *root) { Apply(root, change); });
+    try {
+        UpdateCachedCatalogue(path, [&](TiXmlElement *root) { Apply(root, change); });
+    } catch (...) {
+        // A change this process cannot see is not written behind its back either.
+        const std::lock_guard<std::mutex> pendingGuard(collection.pendingLock);
+        collection.pending.pop_back();
+        throw;
+    }
     // Also checked here, so that a module that commits and then runs for long does not keep
     // what earlier modules collected from the file for all that time.
     if (Clock::now() - collection.lastWrite >= CollectedChangesWriteInterval) (void)WritePending(collection);
