@@ -6,10 +6,9 @@
 #include "collections/string_list.h"
 #include "collections/string_map.h"
 #include "kit/module_file_name.h"
+#include "kit/module_file_name.h"
+#include "kit/module_registration.h"
 #include "kit/thread_locale_scope.h"
-#include "kit/registrar.h"
-
-#include <vector>
 
 namespace collections {
 
@@ -17,46 +16,13 @@ namespace {
 
 CZRCollectionsModule theModule;
 
-// The module's own file, however long its path is.
-kit::WString ModulePath()
+// The module's own file, for its type library; without its instance the module would name the
+// host program instead.
+HRESULT ModulePath(kit::WString &path) noexcept
 {
     HMODULE module = AtlBaseModule().GetModuleInstance();
-    // Without its instance the module would register the host program's path instead.
-    if (!module) AtlThrow(E_UNEXPECTED);
-    kit::WString path;
-    const HRESULT hr = kit::ModuleFileName(module, path);
-    if (FAILED(hr)) AtlThrow(hr);
-    return path;
-}
-
-// Quotes delimit texts in a script, so a quote inside one is written twice.
-kit::WString QuotedForScript(const kit::WString &text)
-{
-    kit::WString quoted;
-    quoted.reserve(text.size());
-    for (WCHAR unit : text) {
-        quoted += unit;
-        if (unit == WCHAR('\'')) quoted += unit;
-    }
-    return quoted;
-}
-
-HRESULT RunScript(UINT id, const kit::WString &modulePath, bool registering)
-{
-    kit::WString script = platform::RegistryScriptText(id);
-    kit::WString path = QuotedForScript(modulePath);
-    CRegObject registrar;
-    ZRPB_RETURN_IF_FAILED(Module().AddCommonRGSReplacements(registrar));
-    ZRPB_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module"), path.c_str()));
-    ZRPB_RETURN_IF_FAILED(registrar.AddReplacement(OLESTR("Module_Raw"), path.c_str()));
-    return registering ? registrar.StringRegister(script.c_str()) : registrar.StringUnregister(script.c_str());
-}
-
-HRESULT RunClassScripts(const kit::WString &modulePath, bool registering)
-{
-    for (const kit::ClassTableEntry &entry : CZRCollectionsModule::GetObjectMap())
-        ZRPB_RETURN_IF_FAILED(RunScript(entry.nRegistryScriptId, modulePath, registering));
-    return S_OK;
+    if (!module) return E_UNEXPECTED;
+    return kit::ModuleFileName(module, path);
 }
 
 } // namespace
@@ -86,27 +52,34 @@ HRESULT CZRCollectionsModule::CanUnloadNow() noexcept
     return hr == S_OK ? DllCanUnloadNow() : hr;
 }
 
-HRESULT CZRCollectionsModule::RegisterServer() noexcept
+HRESULT CZRCollectionsModule::UpdateRegistryFromScript(UINT scriptId, bool registering) noexcept
 {
-    return kit::ComBoundary([]() -> HRESULT {
-        kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
-        kit::WString path = ModulePath();
-        ZRPB_RETURN_IF_FAILED(RunClassScripts(path, true));
-        ZRPB_RETURN_IF_FAILED(RunScript(IDR_ZRCOLLECTIONS_PROGIDS, path, true));
+    HMODULE module = AtlBaseModule().GetModuleInstance();
+    if (!module) return E_UNEXPECTED;
+    return kit::RunModuleScript(*this, module, scriptId, registering);
+}
+
+HRESULT CZRCollectionsModule::DllRegisterServer() noexcept
+{
+    return kit::ComBoundary([this]() -> HRESULT {
+        const kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
+        kit::WString path;
+        ZRPB_RETURN_IF_FAILED(ModulePath(path));
+        ZRPB_RETURN_IF_FAILED(RegisterServer(true));
+        ZRPB_RETURN_IF_FAILED(UpdateRegistryFromScript(IDR_ZRCOLLECTIONS_PROGIDS, true));
         ZRPB_RETURN_IF_FAILED(platform::RegisterTypeLibrary(path));
         return platform::RegisterProxyStub();
     });
 }
 
-HRESULT CZRCollectionsModule::UnregisterServer() noexcept
+HRESULT CZRCollectionsModule::DllUnregisterServer() noexcept
 {
-    return kit::ComBoundary([]() -> HRESULT {
-        kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
-        kit::WString path = ModulePath();
+    return kit::ComBoundary([this]() -> HRESULT {
+        const kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
         ZRPB_RETURN_IF_FAILED(platform::UnregisterProxyStub());
         ZRPB_RETURN_IF_FAILED(platform::UnregisterTypeLibrary());
-        ZRPB_RETURN_IF_FAILED(RunScript(IDR_ZRCOLLECTIONS_PROGIDS, path, false));
-        return RunClassScripts(path, false);
+        ZRPB_RETURN_IF_FAILED(UpdateRegistryFromScript(IDR_ZRCOLLECTIONS_PROGIDS, false));
+        return RegisterServer(false);
     });
 }
 

@@ -19,10 +19,13 @@ public:
 
     HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void **object) noexcept;
     HRESULT CanUnloadNow() noexcept;
+    // One registry script of the module, through the kit's one registration path.
+    HRESULT UpdateRegistryFromScript(UINT scriptId, bool registering) noexcept;
+
     // Both classes, then their ProgIDs, then the type library, then the proxies and stubs;
     // unregistering goes the other way. The first failure ends the run and is returned.
-    HRESULT RegisterServer() noexcept;
-    HRESULT UnregisterServer() noexcept;
+    HRESULT DllRegisterServer() noexcept;
+    HRESULT DllUnregisterServer() noexcept;
 };
 
 CZRCollectionsModule &Module() noexcept;

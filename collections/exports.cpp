@@ -8,6 +8,6 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
 
 STDAPI DllCanUnloadNow() { return collections::Module().CanUnloadNow(); }
 
-STDAPI DllRegisterServer() { return collections::Module().RegisterServer(); }
+STDAPI DllRegisterServer() { return collections::Module().DllRegisterServer(); }
 
-STDAPI DllUnregisterServer() { return collections::Module().UnregisterServer(); }
+STDAPI DllUnregisterServer() { return collections::Module().DllUnregisterServer(); }

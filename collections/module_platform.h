@@ -1,6 +1,6 @@
 // What the collections module does differently on each platform, behind one set of calls:
-// the proxy/stub part (win32 only carries generated marshalling code), the embedded type
-// library, and where the registry scripts' texts live. module_platform_win32.cpp and
+// the proxy/stub part (win32 only carries generated marshalling code) and the embedded type
+// library. The registry scripts are read as the server's are (kit/script_resource.h). module_platform_win32.cpp and
 // module_platform_posix.cpp implement it; the build picks one.
 #pragma once
 
@@ -19,7 +19,5 @@ HRESULT UnregisterProxyStub() noexcept;
 HRESULT RegisterTypeLibrary(const kit::WString &modulePath) noexcept;
 HRESULT UnregisterTypeLibrary() noexcept;
 
-// The text of registry script id of this module. Raises CAtlException when there is none.
-kit::WString RegistryScriptText(UINT id);
 
 } // namespace collections::platform

@@ -1,10 +1,7 @@
 // The posix platform has no marshalling between apartments and no type libraries, so those
-// parts are empty; the registry scripts are compiled in (registry_scripts.cpp, generated from
-// the .rgs files that the win32 build carries as resources).
+// parts are empty.
 #include "collections/module_platform.h"
 
-#include "collections/registry_scripts.h"
-#include "kit/atl_exception.h"
 #include "kit/base_module.h"
 
 namespace collections::platform {
@@ -38,12 +35,5 @@ HRESULT UnregisterProxyStub() noexcept { return S_OK; }
 
 HRESULT RegisterTypeLibrary(const kit::WString &) noexcept { return S_OK; }
 HRESULT UnregisterTypeLibrary() noexcept { return S_OK; }
-
-kit::WString RegistryScriptText(UINT id)
-{
-    for (const RegistryScript &script : kRegistryScripts)
-        if (script.id == id) return script.text;
-    AtlThrow(HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND));
-}
 
 } // namespace collections::platform

@@ -1,14 +1,12 @@
 // The win32 module carries widl's -Oif proxies and stubs for its interfaces (proxy_stub.c and
-// the generated dlldata, whose entry points are prefixed Prx), its type library as resource
-// TYPELIB 1, and its registry scripts as REGISTRY resources.
+// the generated dlldata, whose entry points are prefixed Prx) and its type library as resource
+// TYPELIB 1.
 #include "collections/module_platform.h"
 
 #include "collections/collections_module.h"
-#include "kit/atl_exception.h"
 #include "kit/base_module.h"
 #include "kit/com_ptr.h"
 #include "kit/handles.h"
-#include "kit/text_conversion.h"
 
 #include <ZRCollections.h>
 
@@ -62,19 +60,6 @@ HRESULT UnregisterTypeLibrary() noexcept
         return S_OK;
     }
     return hr;
-}
-
-kit::WString RegistryScriptText(UINT id)
-{
-    HMODULE module = AtlBaseModule().GetResourceInstance();
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), L"REGISTRY");
-    if (!resource) AtlThrowLastWin32();
-    HGLOBAL loaded = LoadResource(module, resource);
-    DWORD size = SizeofResource(module, resource);
-    const void *bytes = loaded ? LockResource(loaded) : nullptr;
-    if (!bytes) AtlThrowLastWin32();
-    // The scripts are 8-bit text in the system's code page, as resource compilers store them.
-    return kit::FromMultiByte(static_cast<const char *>(bytes), size, CP_ACP);
 }
 
 } // namespace collections::platform
