@@ -262,6 +262,65 @@ bool KeepWellFormed(TiXmlNode &parent, bool utf8)
     return unchanged;
 }
 
+// An "&" that starts none of the references the library reads: it drops such an "&" from the
+// text (and a file that holds one is not well-formed).
+bool IsStrayAmpersand(const std::string &text, size_t at)
+{
+    static const char *const kNamed[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+    if (at + 1 < text.size() && text[at + 1] == '#') return false; // the parser judges those
+    for (const char *named : kNamed)
+        if (StartsWith(text, at, named)) return false;
+    return true;
+}
+
+// Writes every stray "&" in element text and in quoted attribute values as "&amp;", so that
+// reading keeps it. Comments, CDATA sections and other markup keep theirs. Returns whether
+// there was any.
+bool EscapeStrayAmpersands(std::string &text)
+{
+    std::string escaped;
+    bool any = false;
+    size_t copied = 0;
+    const auto escapeAt = [&](size_t at) {
+        escaped.append(text, copied, at - copied);
+        escaped += "&amp;";
+        copied = at + 1;
+        any = true;
+    };
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '&') {
+            if (IsStrayAmpersand(text, i)) escapeAt(i);
+            ++i;
+        } else if (text[i] != '<') {
+            ++i;
+        } else if (StartsWith(text, i, "<!--")) {
+            i = After(text, i + 4, "-->");
+        } else if (StartsWith(text, i, "<![CDATA[")) {
+            i = After(text, i + 9, "]]>");
+        } else if (i + 1 < text.size() && StartsElementName(static_cast<unsigned char>(text[i + 1]))) {
+            char quote = 0;
+            for (++i; i < text.size(); ++i) {
+                const char c = text[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                    else if (c == '&' && IsStrayAmpersand(text, i)) escapeAt(i);
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            i = After(text, i + 1, ">");
+        }
+    }
+    if (!any) return false;
+    escaped.append(text, copied, std::string::npos);
+    text.swap(escaped);
+    return true;
+}
+
 } // namespace
 
 size_t FindTooDeepElement(const std::string &text, size_t limit)
@@ -310,6 +369,7 @@ bool ParseXmlDocument(const std::string &bytes, TiXmlDocument &document)
         text.resize(tooDeep);
         complete = false;
     }
+    if (EscapeStrayAmpersands(text)) complete = false;
     if (text.empty()) return complete;
     // Whether the text is read as UTF-8 is known only once it is parsed, and this first
     // parse may meet a lead byte among the last three, which takes the library past the

@@ -184,8 +184,11 @@ TEST(CatalogueDocument, WhatIsNotWellFormedIsNeitherKeptNorWritten)
         bool malformed;
         std::string printed;
     } cases[] = {
-        {"\"&\" before U+FEFF", "\xEF\xBB\xBF<e>&\xEF\xBB\xBF", true, "\xEF\xBB\xBF<e>&#xFEFF;</e>\n"},
-        {"\"&\" before U+FFFF", "\xEF\xBB\xBF<e>&\xEF\xBF\xBFx</e>", true, "\xEF\xBB\xBF<e>\xEF\xBF\xBDx</e>\n"},
+        {"\"&\" before U+FEFF", "\xEF\xBB\xBF<e>&\xEF\xBB\xBF", true, "\xEF\xBB\xBF<e>&amp;\xEF\xBB\xBF</e>\n"},
+        {"U+FEFF first in a text", "\xEF\xBB\xBF<e>&#xFEFF;x</e>", false, "\xEF\xBB\xBF<e>&#xFEFF;x</e>\n"},
+        {"\"&\" before U+FFFF", "\xEF\xBB\xBF<e>&\xEF\xBF\xBFx</e>", true, "\xEF\xBB\xBF<e>&amp;\xEF\xBF\xBDx</e>\n"},
+        {"a stray \"&\" in text and values", "<e a=\"T&J\">Tom & Jerry<!-- & --><![CDATA[&]]></e>", true,
+         "<e a=\"T&amp;J\">Tom &amp; Jerry\n    <!-- & -->\n    <![CDATA[&]]>\n\n</e>\n"},
         {"a reference to U+FFFF", "\xEF\xBB\xBF<e>&#xFFFF;</e>", true, "\xEF\xBB\xBF<e>\xEF\xBF\xBD</e>\n"},
         {"a reference to a surrogate", "\xEF\xBB\xBF<e a='&#xD800;'/>", true,
          "\xEF\xBB\xBF<e a=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\" />\n"},
