@@ -77,10 +77,12 @@ CXmlRegistry FileRootHandle(const kit::WString &path, const CatalogueBytes &read
 }
 
 // An opening of the version: a document of its own that shares the version's tree until it
-// changes it, so readers never copy and a writer copies only what it is about to change.
-CXmlRegistry OpenVersion(const Version &version)
+// changes it, so readers never copy. A writer changes its copy, so it takes it at once, before
+// it has handles that would have to follow.
+CXmlRegistry OpenVersion(const Version &version, bool writer)
 {
     auto opening = boost::make_shared<Document>(version);
+    if (writer) opening->TakePrivateTree();
     TiXmlElement *root = const_cast<TiXmlElement *>(std::as_const(*opening).Xml().RootElement());
     return CXmlRegistry(opening, root, nullptr, std::string());
 }
@@ -139,7 +141,7 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
                 result = FileRootHandle(path, read);
             }
         }
-        if (version) result = OpenVersion(version);
+        if (version) result = OpenVersion(version, writer);
     }
     if (writer) {
         result.GetDocument()->HoldWriterLock(std::move(writerLock));

@@ -52,41 +52,40 @@ CXmlRegistry::CXmlDocument::CXmlDocument(std::shared_ptr<const CXmlDocument> ver
 
 TiXmlDocument &CXmlRegistry::CXmlDocument::Xml()
 {
-    if (SharesVersion()) {
-        m_xml = m_version->m_xml;
-        m_copied = true;
-    }
+    if (SharesVersion()) CopyVersionTree(true);
     return m_xml;
 }
 
-namespace {
-
-// The position of each node on the way down from the document to node: its index among its
-// siblings, from the bottom up.
-std::vector<size_t> PathOf(const TiXmlNode *node)
+void CXmlRegistry::CXmlDocument::CopyVersionTree(bool handlesExist)
 {
-    std::vector<size_t> path;
-    for (; node->Parent(); node = node->Parent()) {
-        size_t index = 0;
-        for (const TiXmlNode *before = node->PreviousSibling(); before; before = before->PreviousSibling()) ++index;
-        path.push_back(index);
+    m_xml = m_version->m_xml;
+    m_copied = true;
+    if (!handlesExist) return;
+    // Handles made before the copy find their elements through this map, however the copy
+    // changes afterwards; right after the copy the two trees match node for node.
+    std::vector<std::pair<const TiXmlNode *, TiXmlNode *>> pending{{&m_version->m_xml, &m_xml}};
+    while (!pending.empty()) {
+        auto [from, to] = pending.back();
+        pending.pop_back();
+        const TiXmlNode *child = from->FirstChild();
+        TiXmlNode *copy = to->FirstChild();
+        for (; child && copy; child = child->NextSibling(), copy = copy->NextSibling()) {
+            if (const TiXmlElement *element = child->ToElement()) m_copies.emplace(element, copy->ToElement());
+            pending.emplace_back(child, copy);
+        }
     }
-    return path;
 }
 
-} // namespace
+void CXmlRegistry::CXmlDocument::TakePrivateTree()
+{
+    if (SharesVersion()) CopyVersionTree(false);
+}
 
 TiXmlElement *CXmlRegistry::CXmlDocument::Rebind(const TiXmlElement *element) const
 {
     if (!element || !m_copied) return const_cast<TiXmlElement *>(element);
-    // The copy has the version's shape, node for node.
-    const std::vector<size_t> path = PathOf(element);
-    const TiXmlNode *node = &m_xml;
-    for (auto step = path.rbegin(); step != path.rend() && node; ++step) {
-        node = node->FirstChild();
-        for (size_t i = 0; i < *step && node; ++i) node = node->NextSibling();
-    }
-    return node ? const_cast<TiXmlElement *>(node->ToElement()) : nullptr;
+    auto found = m_copies.find(element);
+    return found != m_copies.end() ? found->second : nullptr;
 }
 
 CXmlRegistry::CXmlDocument::~CXmlDocument()

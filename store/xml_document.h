@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class CXmlRegistry::CXmlDocument {
 public:
@@ -56,8 +57,12 @@ public:
     // Counts the copies of the tree: a handle made before one follows its element with
     // Rebind.
     unsigned Generation() const noexcept { return m_copied ? 1u : 0u; }
-    // The element of the private tree that stands where element stands in the version's.
+    // The element of the private tree that stood where element stands in the version's when
+    // the tree was copied.
     TiXmlElement *Rebind(const TiXmlElement *element) const;
+    // Copies the version's tree now, before any handle on this opening exists (a writer, which
+    // is about to change it anyway).
+    void TakePrivateTree();
     // The forms readers share for the version this opening still shares; null otherwise,
     // since a tree of one's own may change.
     CSharedForms *SharedForms() const noexcept { return SharesVersion() ? &m_version->m_forms : nullptr; }
@@ -97,9 +102,13 @@ private:
     bool m_sourceMalformed = false;
     HRESULT m_loadStatus = S_FALSE;
     std::unique_ptr<CCatalogueWriterLock> m_writerLock;
-    // Set for an opening of a version; kept after the copy, for Rebind.
+    void CopyVersionTree(bool handlesExist);
+
+    // Set for an opening of a version; kept after the copy.
     std::shared_ptr<const CXmlDocument> m_version;
     bool m_copied = false;
+    // Elements of the version's tree and their copies, for handles made before the copy.
+    std::unordered_map<const TiXmlElement *, TiXmlElement *> m_copies;
     // Of a version: the forms its readers share, and the count of its openings.
     mutable CSharedForms m_forms;
     mutable std::atomic<unsigned> m_openings{0};

@@ -76,6 +76,35 @@ TEST_F(RegistryCache, ReadersShareTheVersionUntilACopyChanges)
     EXPECT_EQ(OpenRegistry(m_path, false).Element(), first.Element()) << "later readers still share the version";
 }
 
+// A handle taken before the copy finds its own key even when the copy lost a key before it.
+TEST_F(RegistryCache, HandlesFollowTheirKeysIntoTheCopyWhateverItLost)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"A\" /><Key Id=\"B\" /><Key Id=\"C\" />"));
+    CXmlRegistry root = OpenRegistry(m_path, false);
+    CXmlRegistry b, c;
+    ASSERT_EQ(root.FindKey(OLESTR("B"), b), S_OK);
+    ASSERT_EQ(root.FindKey(OLESTR("C"), c), S_OK);
+    ASSERT_EQ(root.DeleteSubKey(OLESTR("A")), S_OK);
+    ASSERT_EQ(b.SetValue(OLESTR("V"), OLESTR("b")), S_OK);
+    kit::WString text;
+    CXmlRegistry found;
+    ASSERT_EQ(root.FindKey(OLESTR("B"), found), S_OK);
+    EXPECT_EQ(found.QueryValue(OLESTR("V"), text), S_OK);
+    EXPECT_EQ(text, W(u"b"));
+    ASSERT_EQ(root.FindKey(OLESTR("C"), found), S_OK);
+    EXPECT_EQ(found.QueryValue(OLESTR("V"), text), S_FALSE) << "not the key that moved into B's place";
+    ASSERT_EQ(root.DeleteSubKey(OLESTR("B")), S_OK);
+    ASSERT_EQ(c.SetValue(OLESTR("V"), OLESTR("c")), S_OK);
+    Names names;
+    root.EnumKeyNames(names);
+    EXPECT_EQ(names, Names{W(u"C")});
+    CXmlRegistry again;
+    ASSERT_EQ(root.FindKey(OLESTR("C"), again), S_OK);
+    EXPECT_EQ(again.QueryValue(OLESTR("V"), text), S_OK);
+    EXPECT_EQ(text, W(u"c"));
+    EXPECT_EQ(again.Element(), c.Element());
+}
+
 TEST_F(RegistryCache, AWritePublishesANewVersionAndOldReadersKeepTheirs)
 {
     WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" />"));
