@@ -144,7 +144,12 @@ BENCHMARK(BM_FirstEnumeration)->Apply(GoalSizes);
 void BM_CommitFourTexts(benchmark::State &state)
 {
     const size_t plugins = static_cast<size_t>(state.range(0));
-    UseGoalFile(plugins);
+    // A copy of its own, which the commits change, so that later benchmarks read the file as
+    // it was made.
+    const std::filesystem::path copy = GoalFile(plugins).parent_path() / "commits.cfg";
+    std::filesystem::copy_file(GoalFile(plugins), copy, std::filesystem::copy_options::overwrite_existing);
+    SetRegistryPathForTesting(WidePath(copy));
+    ReleaseRegistryCache();
     const kit::ComPtr<IZRPBRegistration> service = NewService();
     unsigned round = 0;
     const GUID extra = BenchPlugin(static_cast<unsigned>(plugins));
@@ -163,10 +168,8 @@ void BM_CommitFourTexts(benchmark::State &state)
         Require(registration->Commit(), "Commit");
     }
     Sized(state, plugins);
-    // Later benchmarks read the catalogue as it was made.
     SetRegistryPathForTesting(kit::WString());
     ReleaseRegistryCache();
-    WriteGoalCatalogue(GoalFile(plugins), plugins);
 }
 BENCHMARK(BM_CommitFourTexts)->Apply(GoalSizes);
 
