@@ -100,13 +100,20 @@ std::vector<Change> PendingChanges(Collection &collection)
     return collection.pending;
 }
 
-// The changes applied to the file as it is now, under the writer lock, and written. Taken
-// from the pending list only once they are in the file.
-HRESULT WriteChanges(const kit::WString &path, const std::vector<Change> &changes) noexcept
+// The file as it is now, under the writer lock, with the changes, written. Every document the
+// store takes from the file gets the pending changes (ApplyCollectedChanges), so the pending
+// ones are in the writer's document already; only a change that is not pending is applied.
+HRESULT WriteChanges(const kit::WString &path, const std::vector<Change> &changes, bool pending) noexcept
 {
     return kit::ComBoundary([&]() -> HRESULT {
         CXmlRegistry root = OpenRegistry(path, true, KEY_ALL_ACCESS);
-        for (const Change &change : changes) Apply(root.Element(), change);
+        if (!pending) {
+            // The tree to change: a copy of its own when the opening still shares the version
+            // that readers see.
+            TiXmlElement *tree = root.GetDocument()->Xml().RootElement();
+            if (!tree) return E_UNEXPECTED;
+            for (const Change &change : changes) Apply(tree, change);
+        }
         root.GetDocument()->MarkModified();
         return root.Save();
     });
@@ -123,7 +130,8 @@ HRESULT WritePending(Collection &collection) noexcept
         }
     }();
     if (changes.empty()) return S_OK;
-    const HRESULT hr = WriteChanges(collection.path, changes);
+    // Taken from the pending list only once they are in the file.
+    const HRESULT hr = WriteChanges(collection.path, changes, true);
     // A failing file is tried again after the next interval, not after every module.
     collection.lastWrite = Clock::now();
     if (SUCCEEDED(hr)) {
@@ -142,7 +150,7 @@ HRESULT Collect(Change change)
     if (!collection.collecting.load()) {
         // The installation ended between the opening and now: written as outside one.
         guard.unlock();
-        return WriteChanges(path, {change});
+        return WriteChanges(path, {change}, false);
     }
     {
         const std::lock_guard<std::mutex> pendingGuard(collection.pendingLock);

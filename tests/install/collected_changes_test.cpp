@@ -8,11 +8,14 @@
 #include "modules/install_record.h"
 #include "modules/lean_plugin.h"
 #include "modules/peer_category.h"
+#include "registration/plugin_key.h"
 #include "store/catalogue_file.h"
 #include "store/collected_changes.h"
 #include "store/registry_store.h"
 #include "store/xml_document.h"
 #include "store/xml_parser.h"
+
+#include "kit/text_conversion.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -150,6 +153,25 @@ TEST_F(CollectedChangesTest, CommitsAndRemovalsInACollectionAreSeenAtOnceAndWrit
     // Outside the collection a commit is written before it returns again.
     CommitOutside(removed, CATID_Peers);
     EXPECT_THAT(PluginsInFile(CATID_Peers), UnorderedElementsAre(GuidText(kept), GuidText(removed)));
+}
+
+// A reader's handle points into the version of the catalogue it opened; writing the collected
+// changes must change a copy of that version, never the version itself.
+TEST_F(CollectedChangesTest, WritingTheCollectionLeavesTheVersionThatReadersHoldAlone)
+{
+    const GUID plugin = PEER_ONE_CLSID;
+    CChangeCollectionScope changes;
+    CommitOutside(plugin, CATID_Peers);
+    CXmlRegistry key;
+    ASSERT_EQ(OpenPluginKey(plugin, CATID_Peers, KEY_READ, key), S_OK);
+    const TiXmlElement *element = key.Element();
+
+    EXPECT_EQ(changes.Finish(), S_OK);
+
+    EXPECT_EQ(key.Element(), element);
+    kit::WString product;
+    EXPECT_EQ(key.QueryValue(OLESTR("Product"), product), S_OK);
+    EXPECT_EQ(kit::ToUtf8(product), "Outside");
 }
 
 // The final write meets the writer lock of another process and the file as that process left
