@@ -4,10 +4,16 @@
 // that building 10,000 plugins does not take 10,000 commits.
 #pragma once
 
+#include <ZRPluginBase.h>
+
 #include <cstddef>
 #include <filesystem>
 
 namespace zrpbbench {
+
+// EnumeratePlugins of the bench category, then every item's four texts and sort order, all
+// released again; the number of items walked.
+size_t EnumerateAndRead(IZRPBRegistration *service);
 
 // Writes the catalogue of plugins plugins in each of categories categories to path.
 void WriteGoalCatalogue(const std::filesystem::path &path, size_t plugins, size_t categories = 1);

@@ -3,7 +3,6 @@
 #include "bench_catalogue.h"
 #include "bench_check.h"
 #include "goal_catalogue.h"
-#include "kit/bstr.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
 
@@ -35,23 +34,7 @@ size_t EnumerateAll(const std::filesystem::path &path)
 {
     SetRegistryPathForTesting(WidePath(path));
     const kit::ComPtr<IZRPBRegistration> service = NewService();
-    kit::ComPtr<IZRPBPluginInfoEnumerator> enumerator;
-    Require(service->EnumeratePlugins(BenchCategory, &enumerator), "EnumeratePlugins");
-    size_t items = 0;
-    VARIANT_BOOL more = VARIANT_FALSE;
-    while (SUCCEEDED(enumerator->MoveNext(&more)) && more == VARIANT_TRUE) {
-        kit::ComPtr<IZRPBPluginInfo> item;
-        Require(enumerator->GetCurrent(&item), "GetCurrent");
-        kit::BString company, product, copyright, version;
-        Require(item->GetCompany(&company), "GetCompany");
-        Require(item->GetProduct(&product), "GetProduct");
-        Require(item->GetCopyright(&copyright), "GetCopyright");
-        Require(item->GetVersion(&version), "GetVersion");
-        LONG order = 0;
-        Require(item->GetSortOrder(&order), "GetSortOrder");
-        ++items;
-    }
-    return items;
+    return EnumerateAndRead(service.Get());
 }
 
 } // namespace

@@ -88,32 +88,6 @@ void BM_TinyXmlSave(benchmark::State &state)
 }
 BENCHMARK(BM_TinyXmlSave)->Apply(GoalSizes);
 
-// EnumeratePlugins, then every item's four texts and sort order; everything is released.
-size_t EnumerateAndRead(IZRPBRegistration *service)
-{
-    kit::ComPtr<IZRPBPluginInfoEnumerator> enumerator;
-    Require(service->EnumeratePlugins(BenchCategory, &enumerator), "EnumeratePlugins");
-    size_t walked = 0;
-    VARIANT_BOOL more = VARIANT_FALSE;
-    while (SUCCEEDED(enumerator->MoveNext(&more)) && more == VARIANT_TRUE) {
-        kit::ComPtr<IZRPBPluginInfo> item;
-        Require(enumerator->GetCurrent(&item), "GetCurrent");
-        HRESULT (STDMETHODCALLTYPE IZRPBPluginInfo::*const texts[])(BSTR *) = {
-            &IZRPBPluginInfo::GetCompany, &IZRPBPluginInfo::GetProduct, &IZRPBPluginInfo::GetCopyright,
-            &IZRPBPluginInfo::GetVersion};
-        for (auto text : texts) {
-            kit::BString value;
-            Require((item.Get()->*text)(&value), "reading a text");
-            benchmark::DoNotOptimize(value.Get());
-        }
-        LONG order = 0;
-        Require(item->GetSortOrder(&order), "GetSortOrder");
-        benchmark::DoNotOptimize(order);
-        ++walked;
-    }
-    return walked;
-}
-
 void BM_WarmEnumeration(benchmark::State &state)
 {
     const size_t plugins = static_cast<size_t>(state.range(0));
