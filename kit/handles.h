@@ -27,6 +27,15 @@ struct KernelHandleTraits {
 };
 using KernelHandle = ScopedHandle<KernelHandleTraits>;
 
+// A file opened with CreateFileW, closed with CloseHandle. A failed open is
+// INVALID_HANDLE_VALUE.
+struct FileHandleTraits {
+    using Value = HANDLE;
+    static Value Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Value v) noexcept { return v != INVALID_HANDLE_VALUE && v != nullptr; }
+    static void Close(Value v) noexcept { CloseHandle(v); }
+};
+
 // One reference on a loaded module, given back with FreeLibrary.
 struct ModuleHandleTraits {
     using Value = HMODULE;
