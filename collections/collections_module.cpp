@@ -8,6 +8,7 @@
 #include "kit/module_file_name.h"
 #include "kit/module_file_name.h"
 #include "kit/module_registration.h"
+#include "kit/proxy_stub.h"
 #include "kit/thread_locale_scope.h"
 
 namespace collections {
@@ -42,13 +43,13 @@ HRESULT CZRCollectionsModule::GetClassObject(REFCLSID clsid, REFIID iid, void **
 {
     // The system's proxy/stub code writes through the out pointer without looking at it.
     if (!object) return E_POINTER;
-    if (platform::ProxyStubGetClassObject(clsid, iid, object) == S_OK) return S_OK;
+    if (PrxDllGetClassObject(clsid, iid, object) == S_OK) return S_OK;
     return DllGetClassObject(clsid, iid, object);
 }
 
 HRESULT CZRCollectionsModule::CanUnloadNow() noexcept
 {
-    HRESULT hr = platform::ProxyStubCanUnloadNow();
+    HRESULT hr = PrxDllCanUnloadNow();
     return hr == S_OK ? DllCanUnloadNow() : hr;
 }
 
@@ -68,7 +69,7 @@ HRESULT CZRCollectionsModule::DllRegisterServer() noexcept
         ZRPB_RETURN_IF_FAILED(RegisterServer(true));
         ZRPB_RETURN_IF_FAILED(UpdateRegistryFromScript(IDR_ZRCOLLECTIONS_PROGIDS, true));
         ZRPB_RETURN_IF_FAILED(platform::RegisterTypeLibrary(path));
-        return platform::RegisterProxyStub();
+        return PrxDllRegisterServer();
     });
 }
 
@@ -76,7 +77,7 @@ HRESULT CZRCollectionsModule::DllUnregisterServer() noexcept
 {
     return kit::ComBoundary([this]() -> HRESULT {
         const kit::ThreadLocaleScope systemLocale(LOCALE_SYSTEM_DEFAULT);
-        ZRPB_RETURN_IF_FAILED(platform::UnregisterProxyStub());
+        ZRPB_RETURN_IF_FAILED(PrxDllUnregisterServer());
         ZRPB_RETURN_IF_FAILED(platform::UnregisterTypeLibrary());
         ZRPB_RETURN_IF_FAILED(UpdateRegistryFromScript(IDR_ZRCOLLECTIONS_PROGIDS, false));
         return RegisterServer(false);

@@ -1,5 +1,5 @@
-// The posix platform has no marshalling between apartments and no type libraries, so those
-// parts are empty.
+// The posix platform has no type libraries, so that part is empty (and its proxy/stub part is
+// kit/proxy_stub_posix.cpp's empty one).
 #include "collections/module_platform.h"
 
 #include "kit/base_module.h"
@@ -22,16 +22,6 @@ HMODULE ThisModule() noexcept
 const bool instanceRecorded = (AtlBaseModule().SetModuleInstance(ThisModule()), true);
 
 } // namespace
-
-HRESULT ProxyStubGetClassObject(REFCLSID, REFIID, void **object) noexcept
-{
-    if (object) *object = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
-}
-
-HRESULT ProxyStubCanUnloadNow() noexcept { return S_OK; }
-HRESULT RegisterProxyStub() noexcept { return S_OK; }
-HRESULT UnregisterProxyStub() noexcept { return S_OK; }
 
 HRESULT RegisterTypeLibrary(const kit::WString &) noexcept { return S_OK; }
 HRESULT UnregisterTypeLibrary() noexcept { return S_OK; }

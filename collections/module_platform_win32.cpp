@@ -1,5 +1,4 @@
-// The win32 module carries widl's -Oif proxies and stubs for its interfaces (proxy_stub.c and
-// the generated dlldata, whose entry points are prefixed Prx) and its type library as resource
+// The win32 module carries widl's -Oif proxies and stubs for its interfaces (kit/proxy_stub.h) and its type library as resource
 // TYPELIB 1.
 #include "collections/module_platform.h"
 
@@ -7,16 +6,9 @@
 #include "kit/base_module.h"
 #include "kit/com_ptr.h"
 #include "kit/handles.h"
+#include "kit/proxy_stub.h"
 
 #include <ZRCollections.h>
-
-extern "C" {
-BOOL WINAPI PrxDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
-HRESULT WINAPI PrxDllGetClassObject(REFCLSID clsid, REFIID iid, void **object);
-HRESULT WINAPI PrxDllCanUnloadNow();
-HRESULT WINAPI PrxDllRegisterServer();
-HRESULT WINAPI PrxDllUnregisterServer();
-}
 
 // The proxy/stub part records the instance it registers from, and sees every notification.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
@@ -26,15 +18,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 }
 
 namespace collections::platform {
-
-HRESULT ProxyStubGetClassObject(REFCLSID clsid, REFIID iid, void **object) noexcept
-{
-    return PrxDllGetClassObject(clsid, iid, object);
-}
-
-HRESULT ProxyStubCanUnloadNow() noexcept { return PrxDllCanUnloadNow(); }
-HRESULT RegisterProxyStub() noexcept { return PrxDllRegisterServer(); }
-HRESULT UnregisterProxyStub() noexcept { return PrxDllUnregisterServer(); }
 
 HRESULT RegisterTypeLibrary(const kit::WString &modulePath) noexcept
 {

@@ -1,5 +1,5 @@
 #include "module/plugin_base_module.h"
-#include "module/proxy_stub.h"
+#include "kit/proxy_stub.h"
 
 // The proxy/stub part sees every notification first (it records the module instance at
 // attach); a module whose kit parts failed to initialise then refuses to load.

@@ -1,7 +1,7 @@
 // The module's four exports. The proxy/stub part answers first for its own class objects
 // and its own hold on the module.
 #include "module/plugin_base_module.h"
-#include "module/proxy_stub.h"
+#include "kit/proxy_stub.h"
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
 {

@@ -3,7 +3,7 @@
 #include "kit/module_registration.h"
 #include "kit/registrar.h"
 #include "kit/thread_locale_scope.h"
-#include "module/proxy_stub.h"
+#include "kit/proxy_stub.h"
 #include "registration/registration_service.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "module/proxy_stub.h"
+#include "kit/proxy_stub.h"
 
 // No interface is marshalled on posix: the part has no class objects, nothing to register,
 // and never keeps the module loaded.

@@ -1,6 +1,7 @@
-// The proxy/stub part of the module: the class objects, registration and unload test of
-// the generated marshalling code. On win32 they come from widl's -Oif output (dlldata.c
-// built with the prefix Prx); posix has no marshalling and answers as an empty part.
+// The proxy/stub part of a module (the server's and the collections'): the class objects,
+// registration and unload test of the generated marshalling code. On win32 they come from
+// widl's -Oif output (dlldata.c built with the prefix Prx, cmake/idl.cmake); posix has no
+// marshalling and answers as an empty part (proxy_stub_posix.cpp).
 #pragma once
 
 #include "kit/platform.h"
