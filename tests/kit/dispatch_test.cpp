@@ -3,6 +3,7 @@
 #include "kit/com_ptr.h"
 #include "kit/copy_policy.h"
 #include "kit/dll_module.h"
+#include "kit/type_info_holder.h"
 #include "probe_object.h"
 #include "test_module.h"
 
@@ -160,6 +161,63 @@ TEST(CopyInterface, CopiesHoldTheirOwnReference)
     EXPECT_HR(S_OK, _CopyInterface<IZRPBPluginInfoEnumerator>::copy(&copy, &none));
     EXPECT_EQ(nullptr, copy);
     _CopyInterface<IZRPBPluginInfoEnumerator>::destroy(&copy);
+}
+
+// An object without IDispatch, counting its references.
+struct PlainUnknown : IUnknown {
+    ULONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
+    {
+        *out = nullptr;
+        if (!IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
+        *out = this;
+        ++refs;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+};
+
+// A method declared to return an interface that does not derive from IDispatch gives a
+// VT_UNKNOWN, which script engines cannot call into: the object's IDispatch takes its place.
+TEST(DispatchResult, AnUnknownThatAnswersIDispatchBecomesItsDispatchAndNoReferenceLeaks)
+{
+    CComObject<CProbe> *object = nullptr;
+    ASSERT_HR(S_OK, CComObject<CProbe>::CreateInstance(&object));
+    kit::ComPtr<IZRPBPluginInfoEnumerator> probe(object);
+    const ULONG before = RefCount(probe.Get());
+    VARIANT result;
+    V_VT(&result) = VT_UNKNOWN;
+    V_UNKNOWN(&result) = probe.Get();
+    probe->AddRef();
+    CComTypeInfoHolder::OfferDispatch(result);
+    ASSERT_EQ(VT_DISPATCH, V_VT(&result));
+    kit::ComPtr<IDispatch> dispatch;
+    ASSERT_HR(S_OK, probe->QueryInterface(IID_IDispatch, dispatch.AsOut()));
+    EXPECT_EQ(dispatch.Get(), V_DISPATCH(&result));
+    dispatch.Reset();
+    VariantClear(&result);
+    EXPECT_EQ(before, RefCount(probe.Get()));
+}
+
+TEST(DispatchResult, OtherResultsStayAsTheyAre)
+{
+    PlainUnknown plain;
+    VARIANT result;
+    V_VT(&result) = VT_UNKNOWN;
+    V_UNKNOWN(&result) = &plain;
+    CComTypeInfoHolder::OfferDispatch(result);
+    EXPECT_EQ(VT_UNKNOWN, V_VT(&result));
+    EXPECT_EQ(&plain, V_UNKNOWN(&result));
+    EXPECT_EQ(1u, plain.refs);
+    V_UNKNOWN(&result) = nullptr;
+    CComTypeInfoHolder::OfferDispatch(result);
+    EXPECT_EQ(VT_UNKNOWN, V_VT(&result));
+    V_VT(&result) = VT_I4;
+    V_I4(&result) = 7;
+    CComTypeInfoHolder::OfferDispatch(result);
+    EXPECT_EQ(VT_I4, V_VT(&result));
+    EXPECT_EQ(7, V_I4(&result));
 }
 
 } // namespace
