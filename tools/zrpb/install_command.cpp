@@ -94,8 +94,15 @@ int Run(const ParsedCommand &arguments)
     request.timeoutSeconds = TimeoutArgument(arguments);
     if (arguments.Flag("timeout") && !arguments.Flag("isolated")) ThrowUsage("--timeout applies to --isolated only");
 
+    // The module's search finds nothing in a folder that is not there and calls that a
+    // success; a misspelt name deserves better than "0 modules tried".
+    const DWORD attributes = GetFileAttributesW(request.folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        ThrowRefused(kit::ToUtf8(request.folder) + ": the folder does not exist");
+
+    const bool isolated = arguments.Flag("isolated");
     const std::optional<std::vector<ModuleReport>> reports =
-        arguments.Flag("isolated") ? InstallIsolated(request) : InstallInProcess(request);
+        isolated ? InstallIsolated(request) : InstallInProcess(request);
     if (!reports) return ExitSuccess;
     const std::vector<ModuleReport> &modules = *reports;
     // The trace leaves its last line open.
@@ -104,9 +111,9 @@ int Run(const ParsedCommand &arguments)
     for (const ModuleReport &module : modules) {
         if (module.result != ModuleResult::Failed) continue;
         anyFailed = true;
-        WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
+        if (!module.reportedByChild) WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
     }
-    WriteOut(InstallSummary(modules));
+    WriteOut(InstallSummary(modules, isolated ? ModuleResult::Installed : ModuleResult::Called));
     return anyFailed ? ExitRefused : ExitSuccess;
 }
 
@@ -127,11 +134,13 @@ const Command &InstallCommand()
          1,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
          "NULL) called; the module registers its plugins itself. On a terminal the module being\n"
-         "tried is shown as the installation goes; a summary follows.\n"
+         "tried is shown as the installation goes; a summary follows. The module's installation\n"
+         "keeps each DllInstall's result to itself, so the summary counts those modules as\n"
+         "\"called\". A folder that does not exist is an error (exit status 1).\n"
          "--isolated searches the same way, but runs each module's DllInstall in a child process\n"
-         "of the tool, so that a module that crashes, hangs or ends the process takes only its\n"
-         "own installation down: it is reported with its path and the reason, and the exit\n"
-         "status is 1."},
+         "of the tool, so that a module that crashes, hangs, fails or ends the process takes only\n"
+         "its own installation down: it is reported once with its path and the reason, the\n"
+         "others count as \"installed\", and the exit status is 1. The children end with the tool."},
         Run};
     return command;
 }

@@ -54,7 +54,7 @@ void TraceReader::EndLine()
     const bool entry = CutSuffix(line, EntryStep);
     if (!CutSuffix(line, LoadStep)) return; // not a line of the trace
     report.path = std::move(line);
-    report.result = installed || entry ? ModuleResult::Installed
+    report.result = installed || entry ? ModuleResult::Called
                     : freed            ? ModuleResult::NoEntryPoint
                                        : ModuleResult::NotLoadable;
     m_modules.push_back(std::move(report));
@@ -62,14 +62,15 @@ void TraceReader::EndLine()
 
 void TraceReader::Finish() { EndLine(); }
 
-std::string InstallSummary(const std::vector<ModuleReport> &modules)
+std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResult headline)
 {
     struct Count {
         ModuleResult result;
         const char *label;
         size_t count = 0;
     };
-    Count counts[] = {{ModuleResult::Installed, "installed"},
+    Count counts[] = {{ModuleResult::Called, "called"},
+                      {ModuleResult::Installed, "installed"},
                       {ModuleResult::Failed, "failed"},
                       {ModuleResult::NoEntryPoint, "without DllInstall"},
                       {ModuleResult::NotLoadable, "not loadable"}};
@@ -77,12 +78,10 @@ std::string InstallSummary(const std::vector<ModuleReport> &modules)
         for (Count &count : counts)
             if (count.result == module.result) ++count.count;
     std::string text = std::to_string(modules.size()) + (modules.size() == 1 ? " module" : " modules") + " tried";
-    bool first = true;
-    for (const Count &count : counts) {
-        if (count.count == 0 && !first) continue;
-        text += (first ? ": " : ", ") + std::to_string(count.count) + " " + count.label;
-        first = false;
-    }
+    for (const Count &count : counts)
+        if (count.result == headline) text += ": " + std::to_string(count.count) + " " + count.label;
+    for (const Count &count : counts)
+        if (count.result != headline && count.count > 0) text += ", " + std::to_string(count.count) + " " + count.label;
     return text + "\n";
 }
 

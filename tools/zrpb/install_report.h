@@ -13,7 +13,8 @@ namespace zrpb {
 enum class ModuleResult {
     NotLoadable,  // LoadLibraryW failed: not a module, wrong architecture, missing dependency
     NoEntryPoint, // loaded, but exports no DllInstall
-    Installed,    // DllInstall was called (and, in isolated mode, succeeded)
+    Called,       // in-process mode: DllInstall was called; the bulk installation keeps its result
+    Installed,    // isolated mode only: DllInstall succeeded
     Failed,       // isolated mode only: crashed, hung, ended the process or DllInstall failed
 };
 
@@ -21,6 +22,8 @@ struct ModuleReport {
     std::string path;
     ModuleResult result = ModuleResult::NotLoadable;
     std::string reason; // for Failed
+    // The child process already wrote its own line about it (DllInstall's HRESULT).
+    bool reportedByChild = false;
 };
 
 // Reads the trace as it arrives, in pieces of any size.
@@ -43,9 +46,10 @@ private:
     std::vector<ModuleReport> m_modules;
 };
 
-// "3 modules tried: 2 installed, 1 without DllInstall" and so on; only counts above zero
-// after the first.
-std::string InstallSummary(const std::vector<ModuleReport> &modules);
+// "3 modules tried: 2 installed, 1 without DllInstall" and so on: the headline count (what
+// the mode knows of a module that went through: "called" in process, "installed" isolated)
+// always, the others when above zero.
+std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResult headline);
 
 // One progress line on a terminal, rewritten in place for each module.
 class ProgressLine {

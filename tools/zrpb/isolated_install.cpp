@@ -18,12 +18,13 @@ struct StatusMeaning {
     int status;
     ModuleResult result;
     const char *reason;
+    bool reportedByChild = false;
 };
 const StatusMeaning StatusMeanings[] = {
     {ChildInstalled, ModuleResult::Installed, ""},
     {ChildNotLoadable, ModuleResult::NotLoadable, ""},
     {ChildNoEntryPoint, ModuleResult::NoEntryPoint, ""},
-    {ChildEntryFailed, ModuleResult::Failed, "DllInstall failed"},
+    {ChildEntryFailed, ModuleResult::Failed, "DllInstall failed", true},
     {ChildExitedDuringInstall, ModuleResult::Failed, "ended the process during DllInstall (exit)"},
 };
 
@@ -52,6 +53,7 @@ void Classify(const ChildOutcome &outcome, double timeoutSeconds, ModuleReport &
             if (static_cast<unsigned long>(meaning.status) == outcome.code) {
                 report.result = meaning.result;
                 report.reason = meaning.reason;
+                report.reportedByChild = meaning.reportedByChild;
                 return;
             }
         report.reason = "ended the process during its installation (exit status " + std::to_string(outcome.code) + ")";

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,12 +20,15 @@ std::string NarrowPath(const kit::WString &path) { return kit::ToUtf8(path); }
 
 // In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const std::string &program, std::vector<char *> &argv, const std::string &output,
-                            const std::string &error, int reportFd)
+                            const std::string &error, int reportFd, pid_t parent)
 {
-    // Its own process group, so that stopping it stops what it started as well.
+    // Its own process group, so that stopping it stops what it started as well, and it dies
+    // with the tool: a tool killed outright leaves no child installing on its own.
     setpgid(0, 0);
     // The program starts with the default disposition, not the tool's.
     signal(SIGXFSZ, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     auto redirect = [](const std::string &path, int target) {
         if (path.empty()) return true;
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -126,6 +130,7 @@ ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return {ChildOutcome::Ending::NotStarted, 0, std::strerror(errno)};
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         const int failure = errno;
@@ -135,7 +140,7 @@ ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string
     }
     if (pid == 0) {
         close(report[0]);
-        ExecChild(programPath, argv, output, error, report[1]);
+        ExecChild(programPath, argv, output, error, report[1], parent);
     }
     close(report[1]);
     int execError = 0;

@@ -162,8 +162,14 @@ ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string
         return {ChildOutcome::Ending::NotStarted, 0, SystemError(GetLastError())};
     const kit::KernelHandle process = Held(info.hProcess);
     const kit::KernelHandle thread = Held(info.hThread);
+    // The job's last handle is the tool's: when the tool ends, however it ends, the system
+    // closes it and kill-on-close takes the child and everything it started down with it.
     const kit::KernelHandle job = Held(CreateJobObjectW(nullptr, nullptr));
-    const bool inJob = job && AssignProcessToJobObject(job.Get(), process.Get());
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    const bool inJob = job &&
+                       SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+                       AssignProcessToJobObject(job.Get(), process.Get());
     ResumeThread(thread.Get());
 
     const double milliseconds = timeoutSeconds * 1000.0;

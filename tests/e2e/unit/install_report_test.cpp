@@ -30,10 +30,10 @@ TEST(TraceReader, EveryModuleLineGivesItsPathAndResultHoweverTheBytesArrive)
         reader.onModuleTried = [&](const std::string &path) { tried.push_back(path); };
         for (size_t i = 0; i < Trace.size(); i += chunk) reader.Feed(std::string_view(Trace).substr(i, chunk));
         reader.Finish();
-        EXPECT_THAT(Results(reader), ElementsAre(std::make_pair("/p/a b.so", ModuleResult::Installed),
+        EXPECT_THAT(Results(reader), ElementsAre(std::make_pair("/p/a b.so", ModuleResult::Called),
                                                  std::make_pair("/p/notes.txt", ModuleResult::NotLoadable),
                                                  std::make_pair("/p/plain.so", ModuleResult::NoEntryPoint),
-                                                 std::make_pair("/p/c LL.so", ModuleResult::Installed)))
+                                                 std::make_pair("/p/c LL.so", ModuleResult::Called)))
             << "chunk " << chunk;
         // A path holding " LL" is announced early, at its first " LL": progress, not results.
         EXPECT_THAT(tried, ElementsAre("/p/a b.so", "/p/notes.txt", "/p/plain.so", "/p/c")) << "chunk " << chunk;
@@ -48,15 +48,19 @@ TEST(TraceReader, TextOutsideTheTraceIsNoModule)
     EXPECT_TRUE(reader.Modules().empty());
 }
 
-TEST(InstallSummary, CountsEachResult)
+TEST(InstallSummary, CountsEachResultWithTheModesHeadlineAlways)
 {
-    EXPECT_EQ(InstallSummary({}), "0 modules tried: 0 installed\n");
-    EXPECT_EQ(InstallSummary({{"a", ModuleResult::Installed, ""}}), "1 module tried: 1 installed\n");
+    EXPECT_EQ(InstallSummary({}, ModuleResult::Called), "0 modules tried: 0 called\n");
+    EXPECT_EQ(InstallSummary({{"a", ModuleResult::Called, ""}}, ModuleResult::Called), "1 module tried: 1 called\n");
     EXPECT_EQ(InstallSummary({{"a", ModuleResult::NotLoadable, ""},
                               {"b", ModuleResult::Failed, "crashed"},
                               {"c", ModuleResult::NoEntryPoint, ""},
-                              {"d", ModuleResult::Failed, "hung"}}),
+                              {"d", ModuleResult::Failed, "hung"}},
+                             ModuleResult::Installed),
               "4 modules tried: 0 installed, 2 failed, 1 without DllInstall, 1 not loadable\n");
+    EXPECT_EQ(InstallSummary({{"a", ModuleResult::NoEntryPoint, ""}, {"b", ModuleResult::Called, ""}},
+                             ModuleResult::Called),
+              "2 modules tried: 1 called, 1 without DllInstall\n");
 }
 
 TEST(ProgressLine, RewritesItsLineAndBlanksWhatALongerOneLeft)
