@@ -117,6 +117,7 @@ TEST_F(ConcurrencyTest, ProcessesCommitAndRemoveWhileProcessesReadAfresh)
             const std::optional<std::vector<PluginEntry>> plugins = CategoryPlugins(bytes, ChurnCategory);
             violation = plugins ? ChurnViolation(NumberedIds(*plugins)) : "a torn read";
             ++reads;
+            PauseBetweenReads();
         }
     });
     for (const auto &writer : writers) EXPECT_EQ(writer->Wait(), 0) << "a churn process failed";

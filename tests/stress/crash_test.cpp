@@ -23,6 +23,7 @@ struct Acknowledged {
     std::mutex mutex;
     std::condition_variable arrived;
     std::map<uint32_t, std::vector<uint64_t>> byWriter;
+    std::set<uint32_t> ended;
 
     size_t Count(uint32_t writer)
     {
@@ -40,6 +41,9 @@ void CollectAcknowledgements(ChildProcess &child, uint32_t writer, Acknowledged 
         acknowledged.byWriter[writer].push_back(std::stoull(line));
         acknowledged.arrived.notify_all();
     }
+    const std::lock_guard<std::mutex> lock(acknowledged.mutex);
+    acknowledged.ended.insert(writer);
+    acknowledged.arrived.notify_all();
 }
 
 // Parses the file over and over; each state must be whole, and none may hold fewer
@@ -73,6 +77,7 @@ private:
             }
             if (plugins->size() < seen) ++m_shrunk;
             seen = std::max(seen, plugins->size());
+            PauseBetweenReads();
         }
     }
 
@@ -107,7 +112,10 @@ TEST_F(CrashTest, KilledWritersLoseNoAcknowledgedCommit)
                         const size_t wanted = 1 + random() % 4;
                         std::unique_lock<std::mutex> lock(acknowledged.mutex);
                         acknowledged.arrived.wait_for(lock, std::chrono::seconds(60),
-                                                      [&] { return acknowledged.byWriter[writer].size() >= wanted; });
+                                                      [&] {
+                                                          return acknowledged.byWriter[writer].size() >= wanted ||
+                                                                 acknowledged.ended.count(writer) > 0;
+                                                      });
                     }
                     std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
                     child.Kill();

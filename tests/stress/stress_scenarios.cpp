@@ -15,6 +15,8 @@ namespace service_harness {
 const GUID CrashCategory = NumberedGuid(0xC0A5C0A5, 1);
 const GUID ChurnCategory = NumberedGuid(0xC0A5C0A5, 2);
 
+void PauseBetweenReads() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+
 std::string ProductText(uint32_t writer, uint64_t n)
 {
     return "writer " + std::to_string(writer) + " entry " + std::to_string(n);
@@ -121,6 +123,7 @@ std::string ReadChurnUntil(const std::string &catalogue, int milliseconds)
         if (!plugins) return "a torn read after " + std::to_string(reads) + " reads";
         if (std::string violation = ChurnViolation(NumberedIds(*plugins)); !violation.empty()) return violation;
         ++reads;
+        PauseBetweenReads();
     }
     return {};
 }

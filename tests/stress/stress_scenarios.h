@@ -33,6 +33,11 @@ std::string ChurnInThreads(uint32_t process, int threads, uint64_t commits);
 // to what failed.
 std::map<uint32_t, std::vector<uint64_t>> ListedChurnIds(IZRPBRegistration *service, std::string &failure);
 
+// Readers of the file pause between reads. On win32 a file that is open cannot be renamed
+// over, so a reader in a tight loop in every process would keep the writers' renames failing
+// (they retry for about 300 ms): a load no host puts on the file.
+void PauseBetweenReads();
+
 // Reads the file afresh for the given time, or until a file named like the catalogue with
 // ".stop" appended exists, and checks every state; empty when each one parsed and kept to
 // the churn pattern.
