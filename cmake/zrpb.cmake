@@ -15,6 +15,12 @@ else()
     add_compile_options(-fsanitize=${ZRPB_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${ZRPB_SANITIZE})
   endif()
+  if(ZRPB_FUZZ)
+    # Every library carries the fuzzer's coverage counters, so that the fuzz targets learn from
+    # the code under test and not only from their own few lines; only the targets link the
+    # fuzzer's main (fuzz/CMakeLists.txt).
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endif()
 
 # A COM module: a DLL on win32, a shared object without the lib prefix on posix.

@@ -9,20 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_catalogue fuzz_catalogue_check fuzz_registry_script fuzz_guid_text fuzz_wildcard)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_catalogue fuzz_catalogue_check fuzz_registry_script fuzz_guid_text fuzz_wildcard fuzz_service)
 
 "$root/scripts/setup-deps.sh"
-
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-missing=()
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  as_root apt-get update -qq
-  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 build="$root/build/posix-fuzz"
 cd "$root"
@@ -49,6 +38,7 @@ for target in "${targets[@]}"; do
     tail -n 40 "$findings/log" >&2
   else
     grep -E '^stat::(number_of_executed_units|new_units_added)' "$findings/log" | sed "s/^/fuzz: $target /"
+    grep -E '^#[0-9]+.*cov: ' "$findings/log" | tail -n 1 | sed "s/^/fuzz: $target last status /"
   fi
 done
 

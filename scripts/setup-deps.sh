@@ -11,6 +11,7 @@ packages=(
   libtinyxml-dev libboost-dev googletest libgtest-dev
   g++-mingw-w64-i686 mingw-w64-tools
   wine wine32:i386 libwine-dev
+  clang libclang-rt-14-dev valgrind
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

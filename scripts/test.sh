@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests both builds: posix natively
-# (plain, under AddressSanitizer/UndefinedBehaviorSanitizer and under ThreadSanitizer) and win32 under Wine.
+# (plain, under AddressSanitizer/UndefinedBehaviorSanitizer and under ThreadSanitizer) and win32 under Wine;
+# then runs each fuzz target for 30 s (posix-fuzz, ZRPB_FUZZ_SECONDS to change it).
 # Exits non-zero on the first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +10,7 @@ cd "$root"
 scripts/setup-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-presets=(${ZRPB_PRESETS:-posix posix-asan posix-tsan win32})
+presets=(${ZRPB_PRESETS:-posix posix-asan posix-tsan win32 posix-fuzz})
 
 run_preset() {
   local preset=$1
@@ -25,6 +26,12 @@ stop_wine() {
 }
 
 for preset in "${presets[@]}"; do
+  if [ "$preset" = posix-fuzz ]; then
+    # The fuzz targets are no ctest tests: each runs for a bounded time on its seeds.
+    echo "=== $preset: fuzz each target for ${ZRPB_FUZZ_SECONDS:-30} s"
+    scripts/fuzz.sh "${ZRPB_FUZZ_SECONDS:-30}"
+    continue
+  fi
   if [ "$preset" = win32 ]; then
     trap stop_wine EXIT
     # Create the prefix once before the tests run in parallel.
