@@ -29,11 +29,11 @@ InProcessService::InProcessService()
 {
     m_apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     SetPluginInstallationRunner(install::RunPluginInstallation);
-    m_hr = RegisterClass(CLSID_ZRPBRegistration, &CZRPBRegistration::_CreatorClass::CreateInstance, m_cookies[0]);
+    m_hr = RegisterClass(CLSID_ZRPBRegistration, &CZRPBRegistration::CreatorClass::CreateInstance, m_cookies[0]);
     if (SUCCEEDED(m_hr))
-        m_hr = RegisterClass(CLSID_ZRStringMap, &collections::CZRStringMap::_CreatorClass::CreateInstance, m_cookies[1]);
+        m_hr = RegisterClass(CLSID_ZRStringMap, &collections::CZRStringMap::CreatorClass::CreateInstance, m_cookies[1]);
     if (SUCCEEDED(m_hr))
-        m_hr = RegisterClass(CLSID_ZRStringList, &collections::CZRStringList::_CreatorClass::CreateInstance,
+        m_hr = RegisterClass(CLSID_ZRStringList, &collections::CZRStringList::CreatorClass::CreateInstance,
                              m_cookies[2]);
 }
 
