@@ -38,8 +38,11 @@ HRESULT CZRPluginBaseModule::DllRegisterServer() noexcept
         if (SUCCEEDED(hr)) hr = RegisterServer(true);
         if (SUCCEEDED(hr)) hr = UpdateRegistryFromScript(kProgIdScript, true);
     }
-    if (FAILED(hr)) return hr;
-    return PrxDllRegisterServer();
+    if (SUCCEEDED(hr)) hr = PrxDllRegisterServer();
+    // A registration that stopped half-way (memory ran out between two keys, say) would leave
+    // a server that activation finds only in part: what was written goes again.
+    if (FAILED(hr)) DllUnregisterServer();
+    return hr;
 }
 
 HRESULT CZRPluginBaseModule::DllUnregisterServer() noexcept

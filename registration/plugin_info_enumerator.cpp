@@ -5,6 +5,7 @@
 #include "registration/sort_order.h"
 
 #include <algorithm>
+#include <new>
 
 kit::InterfaceTable CZRPBPluginInfoEnumerator::InterfaceTable() noexcept
 {
@@ -34,11 +35,12 @@ STDMETHODIMP CZRPBPluginInfoEnumerator::GetCurrent(IZRPBPluginInfo **current)
 
 namespace {
 
-// An item that cannot tell its sort order sorts as one without.
-LONG SortKeyOf(IZRPBPluginInfo *item) noexcept
+// An item that cannot tell its sort order sorts as one without; but one that ran out of
+// memory telling it would be listed out of place, so that failure travels on as the list's own.
+LONG SortKeyOf(IZRPBPluginInfo *item)
 {
     LONG order = UnsortedOrder;
-    item->GetSortOrder(&order);
+    if (item->GetSortOrder(&order) == E_OUTOFMEMORY) throw std::bad_alloc();
     return order;
 }
 

@@ -182,7 +182,9 @@ HRESULT CZRPBPluginRegistration::WriteDescription(CXmlRegistry &key)
     if (m_interfacesCleared) ZRPB_RETURN_IF_FAILED(DeleteAllValues(interfaces));
     for (const GUID &iid : record.interfaces) {
         kit::TaskMemory<OLECHAR> text;
-        if (FAILED(StringFromCLSID(iid, &text))) continue;
+        // Its only failure is exhausted memory: skipping the interface would commit a
+        // description without it and call that a success.
+        ZRPB_RETURN_IF_FAILED(StringFromCLSID(iid, &text));
         ZRPB_RETURN_IF_FAILED(interfaces.SetValue(text.Get(), EmptyText));
     }
     return S_OK;

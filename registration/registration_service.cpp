@@ -179,11 +179,14 @@ STDMETHODIMP CZRPBRegistration::EnumeratePluginsStr(BSTR category, IZRPBPluginIn
             decoded = DecodeCategory(categoryId, categoryKey);
         }
         // Entries that are not plugin keys, or whose objects cannot be made, are left out
-        // unreported.
+        // unreported; running out of memory is no property of an entry, and a list without it
+        // is no answer.
         list->Reserve(decoded->order.size());
         for (size_t i = 0; i < decoded->order.size(); ++i) {
             kit::ComPtr<CZRPBPluginObject> object;
-            if (FAILED(ShowPluginObject(RecordAt(decoded, i), object))) continue;
+            const HRESULT shown = ShowPluginObject(RecordAt(decoded, i), object);
+            if (shown == E_OUTOFMEMORY) return shown;
+            if (FAILED(shown)) continue;
             list->Append(object.Get());
         }
         return list->QueryInterface(IID_IZRPBPluginInfoEnumerator, reinterpret_cast<void **>(enumerator));

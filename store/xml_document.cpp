@@ -1,5 +1,7 @@
 #include "store/xml_document.h"
 
+#include <exception>
+
 #include "kit/com_boundary.h"
 #include "store/registry_store.h"
 #include "store/xml_parser.h"
@@ -90,7 +92,10 @@ TiXmlElement *CXmlRegistry::CXmlDocument::Rebind(const TiXmlElement *element) co
 
 CXmlRegistry::CXmlDocument::~CXmlDocument()
 {
-    // Nobody is left to hear about a failure here; callers who care call Save first.
+    // Nobody is left to hear about a failure here; callers who care call Save first. A
+    // document whose last handle goes while an exception unwinds holds changes that stopped
+    // half-way (an allocation failed in the middle of a commit, say): those are never written.
+    if (std::uncaught_exceptions() > 0) return;
     Save();
     // Release: what this opening read of the version comes before a change in place.
     if (m_version) m_version->m_openings.fetch_sub(1, std::memory_order_release);
