@@ -14,7 +14,7 @@ namespace service_harness {
 
 namespace {
 
-HRESULT RegisterClass(REFCLSID clsid, _ATL_CREATORFUNC *creator, DWORD &cookie)
+HRESULT RegisterClass(REFCLSID clsid, kit::CreatorFunc *creator, DWORD &cookie)
 {
     CComObject<CComClassFactory> *factory = nullptr;
     HRESULT hr = kit::CreateObject(reinterpret_cast<void *>(creator), &factory);
