@@ -156,9 +156,10 @@ TEST_F(CrashTest, KilledWritersLoseNoAcknowledgedCommit)
     }
     EXPECT_GE(checked, 3u);
     // A writer killed between creating its temporary file and renaming it leaves the file
-    // behind until a later write clears such leftovers away; that clearing is not there yet,
-    // so the count is reported, not asserted.
+    // behind; the next writer that holds the lock clears such leftovers away, and the last
+    // writer here ended on its own.
     const std::vector<std::string> leftovers = LeftoverFiles();
+    EXPECT_EQ(leftovers, std::vector<std::string>{});
     std::printf("crash test: %lu kills, %zu acknowledged commits checked, %zu descriptions in the file, "
                 "%zu temporary files left\n",
                 static_cast<unsigned long>(std::min<unsigned long>(killed.load(), kills)), checked, present.size(),
