@@ -1,6 +1,7 @@
 #include "store/xml_document.h"
 
 #include <exception>
+#include <memory>
 
 #include "kit/com_boundary.h"
 #include "store/registry_store.h"
@@ -11,6 +12,39 @@
 #include <vector>
 
 namespace {
+
+// The library's own deep copy leaks the node it is building when an allocation fails part-way
+// (the clone is not yet linked to anything); here every node belongs to a holder until its
+// parent has it.
+void CopyNodes(const TiXmlNode &from, TiXmlNode &to)
+{
+    for (const TiXmlNode *child = from.FirstChild(); child; child = child->NextSibling()) {
+        std::unique_ptr<TiXmlNode> copy;
+        if (const TiXmlElement *element = child->ToElement()) {
+            auto made = std::make_unique<TiXmlElement>(element->Value());
+            for (const TiXmlAttribute *a = element->FirstAttribute(); a; a = a->Next())
+                made->SetAttribute(a->Name(), a->Value());
+            CopyNodes(*element, *made);
+            copy = std::move(made);
+        } else if (const TiXmlText *text = child->ToText()) {
+            auto made = std::make_unique<TiXmlText>(text->Value());
+            made->SetCDATA(text->CDATA());
+            copy = std::move(made);
+        } else if (const TiXmlComment *comment = child->ToComment()) {
+            copy = std::make_unique<TiXmlComment>(comment->Value());
+        } else if (const TiXmlDeclaration *declaration = child->ToDeclaration()) {
+            copy = std::make_unique<TiXmlDeclaration>(declaration->Version(), declaration->Encoding(),
+                                                     declaration->Standalone());
+        } else if (child->ToUnknown()) {
+            auto made = std::make_unique<TiXmlUnknown>();
+            made->SetValue(child->Value());
+            copy = std::move(made);
+        } else {
+            continue;
+        }
+        to.LinkEndChild(copy.release());
+    }
+}
 
 bool StartsWithByteOrderMark(const std::string &bytes) { return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0; }
 
@@ -33,12 +67,12 @@ CXmlRegistry::CXmlDocument::CXmlDocument(const CXmlDocument &other)
     : m_modified(other.m_modified),
       m_readOnly(other.m_readOnly),
       m_path(other.m_path),
-      m_xml(other.Xml()),
       m_byteOrderMark(other.m_byteOrderMark),
       m_sourceBytes(other.m_sourceBytes),
       m_sourceMalformed(other.m_sourceMalformed),
       m_loadStatus(other.m_loadStatus)
 {
+    CopyNodes(other.Xml(), m_xml);
 }
 
 CXmlRegistry::CXmlDocument::CXmlDocument(std::shared_ptr<const CXmlDocument> version)
@@ -60,7 +94,8 @@ TiXmlDocument &CXmlRegistry::CXmlDocument::Xml()
 
 void CXmlRegistry::CXmlDocument::CopyVersionTree(bool handlesExist)
 {
-    m_xml = m_version->m_xml;
+    m_xml.Clear();
+    CopyNodes(m_version->m_xml, m_xml);
     m_copied = true;
     if (!handlesExist) return;
     // Handles made before the copy find their elements through this map, however the copy

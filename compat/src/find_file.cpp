@@ -94,7 +94,14 @@ HANDLE FindFirst(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
         SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND : wincompat::Win32ErrorFromErrno(error));
         return INVALID_HANDLE_VALUE;
     }
-    auto search = std::make_shared<FindSearch>(dir, folder, pattern);
+    std::shared_ptr<FindSearch> search;
+    try {
+        search = std::make_shared<FindSearch>(dir, folder, pattern);
+    } catch (...) {
+        // Until the search owns the directory stream, it is closed here.
+        closedir(dir);
+        throw;
+    }
     if (!search->Next(*lpFindFileData)) {
         // Nothing matched: Windows reports it as a missing file.
         if (GetLastError() == ERROR_NO_MORE_FILES) SetLastError(ERROR_FILE_NOT_FOUND);

@@ -1,6 +1,7 @@
 // The process's table of open registry handles.
 #include "registry_handle.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -40,10 +41,11 @@ class HandleTable {
 public:
     HKEY Add(KeyRef ref)
     {
-        auto *handle = new HKEY__{std::move(ref)};
+        // Held until the table has it: a table that cannot grow must not leak the handle.
+        std::unique_ptr<HKEY__> handle(new HKEY__{std::move(ref)});
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_open.insert(handle);
-        return handle;
+        m_open.insert(handle.get());
+        return handle.release();
     }
     bool Get(HKEY key, KeyRef &out)
     {

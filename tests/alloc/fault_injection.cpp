@@ -47,35 +47,36 @@ Function Next(const char *name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-using MallocFn = void *(*)(size_t);
-using CallocFn = void *(*)(size_t, size_t);
-using ReallocFn = void *(*)(void *, size_t);
+} // namespace
 
-// dlsym may itself allocate before the real calloc is known: it gets zeroed bytes from here,
-// which are never freed.
-alignas(std::max_align_t) char g_bootstrap[4096];
-size_t g_bootstrapUsed = 0;
-thread_local bool t_resolving = false;
+} // namespace faults
 
-void *Bootstrap(size_t bytes)
+// The allocator underneath: AddressSanitizer's when it is there (it names its own entry
+// points so), else the C library's. Neither is reached through dlsym, which allocates and
+// which the sanitizer's start-up calls before anything could be resolved.
+extern "C" void *__interceptor_malloc(size_t) __attribute__((weak));
+extern "C" void *__interceptor_calloc(size_t, size_t) __attribute__((weak));
+extern "C" void *__interceptor_realloc(void *, size_t) __attribute__((weak));
+extern "C" void __interceptor_free(void *) __attribute__((weak));
+extern "C" void *__libc_malloc(size_t);
+extern "C" void *__libc_calloc(size_t, size_t);
+extern "C" void *__libc_realloc(void *, size_t);
+extern "C" void __libc_free(void *);
+
+namespace faults {
+
+namespace {
+
+void *RealMalloc(size_t bytes) { return __interceptor_malloc ? __interceptor_malloc(bytes) : __libc_malloc(bytes); }
+void *RealCalloc(size_t count, size_t size)
 {
-    bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    if (g_bootstrapUsed + bytes > sizeof g_bootstrap) return nullptr;
-    void *block = g_bootstrap + g_bootstrapUsed;
-    g_bootstrapUsed += bytes;
-    return block;
+    return __interceptor_calloc ? __interceptor_calloc(count, size) : __libc_calloc(count, size);
 }
-
-MallocFn RealMalloc()
+void *RealRealloc(void *block, size_t bytes)
 {
-    static MallocFn real = nullptr;
-    if (!real) {
-        t_resolving = true;
-        real = Next<MallocFn>("malloc");
-        t_resolving = false;
-    }
-    return real;
+    return __interceptor_realloc ? __interceptor_realloc(block, bytes) : __libc_realloc(block, bytes);
 }
+void RealFree(void *block) { __interceptor_free ? __interceptor_free(block) : __libc_free(block); }
 
 // As the C library's allocators fail: null, with errno set.
 void *OutOfMemory()
@@ -87,7 +88,7 @@ void *OutOfMemory()
 void *NewBlock(size_t bytes)
 {
     if (ShouldFail(Kind::New)) throw std::bad_alloc();
-    void *block = RealMalloc()(bytes ? bytes : 1);
+    void *block = RealMalloc(bytes ? bytes : 1);
     if (!block) throw std::bad_alloc();
     return block;
 }
@@ -126,39 +127,23 @@ using faults::ShouldFail;
 
 INTERPOSED void *malloc(size_t bytes)
 {
-    if (faults::t_resolving) return faults::Bootstrap(bytes);
     if (ShouldFail(Kind::Malloc)) return faults::OutOfMemory();
-    return faults::RealMalloc()(bytes);
+    return faults::RealMalloc(bytes);
 }
 
 INTERPOSED void *calloc(size_t count, size_t size)
 {
-    static faults::CallocFn real = nullptr;
-    if (faults::t_resolving) return faults::Bootstrap(count * size);
-    if (!real) {
-        faults::t_resolving = true;
-        real = faults::Next<faults::CallocFn>("calloc");
-        faults::t_resolving = false;
-    }
     if (ShouldFail(Kind::Malloc)) return faults::OutOfMemory();
-    return real(count, size);
+    return faults::RealCalloc(count, size);
 }
 
 INTERPOSED void *realloc(void *block, size_t bytes)
 {
-    static const faults::ReallocFn real = faults::Next<faults::ReallocFn>("realloc");
     if (ShouldFail(Kind::Malloc)) return faults::OutOfMemory();
-    return real(block, bytes);
+    return faults::RealRealloc(block, bytes);
 }
 
-INTERPOSED void free(void *block)
-{
-    using FreeFn = void (*)(void *);
-    static const FreeFn real = faults::Next<FreeFn>("free");
-    const char *bytes = static_cast<const char *>(block);
-    if (bytes >= faults::g_bootstrap && bytes < faults::g_bootstrap + sizeof faults::g_bootstrap) return;
-    real(block);
-}
+INTERPOSED void free(void *block) { faults::RealFree(block); }
 
 INTERPOSED BSTR SysAllocString(const OLECHAR *text)
 {

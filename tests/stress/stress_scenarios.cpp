@@ -15,7 +15,7 @@ namespace service_harness {
 const GUID CrashCategory = NumberedGuid(0xC0A5C0A5, 1);
 const GUID ChurnCategory = NumberedGuid(0xC0A5C0A5, 2);
 
-void PauseBetweenReads() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+void PauseBetweenReads() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
 std::string ProductText(uint32_t writer, uint64_t n)
 {
