@@ -7,7 +7,7 @@
 
 PluginRecord::PluginRecord() noexcept : sortOrder(UnsortedOrder) {}
 
-void PluginRecord::RefreshSortOrder() noexcept
+void PluginRecord::RefreshSortOrder()
 {
     const kit::WString *text = properties.Find(layout::SortOrder);
     sortOrder = text ? SortOrderFromText(text->c_str()) : UnsortedOrder;

@@ -24,7 +24,7 @@ struct PluginRecord {
     LONG sortOrder;
 
     PluginRecord() noexcept;
-    void RefreshSortOrder() noexcept;
+    void RefreshSortOrder();
 };
 
 // Reads the description below key without changing anything. Absent parts read as empty

@@ -241,13 +241,26 @@ HRESULT EnumerateAndReadEverything()
         RETURN_IF_FAILED(info->GetPluginClsid(&guid));
         RETURN_IF_FAILED(info->GetCategory(&guid));
         for (auto get : {&IZRPBPluginInfo::GetPluginClsidStr, &IZRPBPluginInfo::GetCategoryStr,
-                         &IZRPBPluginInfo::GetProduct, &IZRPBPluginInfo::GetVersion, &IZRPBPluginInfo::GetCopyright,
-                         &IZRPBPluginInfo::GetCompany}) {
+                         &IZRPBPluginInfo::GetVersion, &IZRPBPluginInfo::GetCopyright}) {
             RETURN_IF_FAILED((info.Get()->*get)(&text));
             if (!text.Get()) return E_POINTER;
         }
+        // What was read must be what was committed: a failure swallowed on the way must not
+        // have cost the answer anything.
+        auto expect = [](const kit::BString &got, const OLECHAR *wanted) {
+            const size_t length = std::char_traits<OLECHAR>::length(wanted);
+            const bool same = got.Get() && got.Length() == length &&
+                              std::char_traits<OLECHAR>::compare(got.Get(), wanted, length) == 0;
+            return same ? S_OK : E_UNEXPECTED;
+        };
+        RETURN_IF_FAILED(info->GetProduct(&text));
+        RETURN_IF_FAILED(expect(text, OLESTR("Product \u00E9")));
+        RETURN_IF_FAILED(info->GetCompany(&text));
+        RETURN_IF_FAILED(expect(text, OLESTR("Company & Sons")));
         RETURN_IF_FAILED(info->GetVisibleName(key.Get(), &text));
+        RETURN_IF_FAILED(expect(text, OLESTR("A name")));
         RETURN_IF_FAILED(info->GetDescription(key.Get(), &text));
+        RETURN_IF_FAILED(expect(text, OLESTR("<described>")));
         for (auto table : {&IZRPBPluginInfo::GetProperties, &IZRPBPluginInfo::GetDescriptions,
                            &IZRPBPluginInfo::GetVisibleNames}) {
             kit::ComPtr<IZRStringMap> map;
@@ -258,8 +271,10 @@ HRESULT EnumerateAndReadEverything()
         RETURN_IF_FAILED(info->GetInterfaces(&interfaces));
         LONG count = 0;
         RETURN_IF_FAILED(interfaces->GetCount(&count));
+        if (count != 1) return E_UNEXPECTED;
         for (LONG i = 0; i < count; ++i) RETURN_IF_FAILED(interfaces->GetItem(i, &text));
         RETURN_IF_FAILED(info->GetSortOrder(&order));
+        if (order != 42) return E_UNEXPECTED;
         ++seen;
     }
     // A listing that quietly dropped a description is no success either.
@@ -277,7 +292,9 @@ TEST_P(AllocationFailures, EnumerateAndReadEveryGetter)
 {
     ASSERT_EQ(CommitFullDescription(NumberedGuid(0xA110CA7E, 10)), S_OK);
     ASSERT_EQ(CommitFullDescription(NumberedGuid(0xA110CA7E, 11)), S_OK);
-    FailEachAllocation({"enumerate and read", EnumerateAndReadEverything, {}, nullptr, nullptr, nullptr});
+    // The operation checks its whole answer itself, so S_OK means it got all of it: a failure
+    // the library absorbs by design (a sort that works in place when it gets no buffer) is fine.
+    FailEachAllocation({"enumerate and read", EnumerateAndReadEverything, {}, [] { return true; }, nullptr, nullptr});
 }
 
 // The example plugins describe themselves through the service in their DllInstall. The bulk
