@@ -40,13 +40,13 @@ bool CommitAndReport(uint32_t writer, uint64_t count, const std::function<void(u
     HRESULT hr;
     const kit::ComPtr<IZRPBRegistration> service = NewService(hr);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "no service: 0x%08lX\n", static_cast<unsigned long>(hr));
+        std::fprintf(stderr, "no service: 0x%08lX\n", static_cast<unsigned long>(static_cast<uint32_t>(hr)));
         return false;
     }
     for (uint64_t n = 0; count == 0 || n < count; ++n) {
         if (FAILED(hr = CommitDescription(service.Get(), CrashCategory, writer, n))) {
             std::fprintf(stderr, "writer %lu: commit %llu failed: 0x%08lX\n", static_cast<unsigned long>(writer),
-                         static_cast<unsigned long long>(n), static_cast<unsigned long>(hr));
+                         static_cast<unsigned long long>(n), static_cast<unsigned long>(static_cast<uint32_t>(hr)));
             return false;
         }
         report(n);
@@ -63,7 +63,7 @@ std::string ChurnInThreads(uint32_t process, int threads, uint64_t commits)
         running.emplace_back([&, t] {
             auto fail = [&](const std::string &what, HRESULT hr) {
                 char code[16];
-                std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+                std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(static_cast<uint32_t>(hr)));
                 const std::lock_guard<std::mutex> lock(mutex);
                 if (failure.empty()) failure = what + ": " + code;
             };
