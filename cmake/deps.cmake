@@ -30,6 +30,10 @@ endforeach()
 # Boost is used for headers only. The MinGW build must not see /usr/include as a whole, so
 # it gets a folder holding just a link to the Boost headers.
 add_library(boost_headers INTERFACE)
+# Property Tree's JSON parser includes the deprecated boost/bind.hpp, which prints a
+# message about its global placeholders in every file that reaches it. Nothing here uses
+# them either way; keeping them, as the header suggests, silences the message.
+target_compile_definitions(boost_headers INTERFACE BOOST_BIND_GLOBAL_PLACEHOLDERS)
 if(WIN32)
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/boost-include")
   file(CREATE_LINK /usr/include/boost "${CMAKE_BINARY_DIR}/boost-include/boost" SYMBOLIC)

@@ -1,9 +1,18 @@
 # widl turns each .idl into the one definition of its interfaces: the header and the
 # identifier file on both builds, and on win32 also the type library and the -Oif proxies.
 
-find_program(ZRPB_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
-set(ZRPB_WIDL_FLAGS -I/usr/include/wine/wine/windows -L/usr/lib/i386-linux-gnu/wine/i386-windows
-    -I${CMAKE_SOURCE_DIR}/idl --win32)
+# The 64-bit build's proxies and type libraries come from widl's 64-bit mode (pointer sizes,
+# stack layouts and SYS_WIN64 in the library); type libraries import Wine's stdole2.tlb of
+# the same bitness.
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  find_program(ZRPB_WIDL NAMES x86_64-w64-mingw32-widl widl REQUIRED)
+  set(ZRPB_WIDL_FLAGS -I/usr/include/wine/wine/windows -L/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+      -I${CMAKE_SOURCE_DIR}/idl --win64)
+else()
+  find_program(ZRPB_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
+  set(ZRPB_WIDL_FLAGS -I/usr/include/wine/wine/windows -L/usr/lib/i386-linux-gnu/wine/i386-windows
+      -I${CMAKE_SOURCE_DIR}/idl --win32)
+endif()
 set(ZRPB_GENERATED "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${ZRPB_GENERATED}")
 

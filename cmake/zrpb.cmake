@@ -1,6 +1,11 @@
 # Compiler settings and the helpers every folder uses to declare its targets.
 
 add_compile_options(-Wall -Wextra)
+# The presets turn this on, so a warning fails the builds that CI runs.
+option(ZRPB_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(ZRPB_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 
 if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
@@ -43,7 +48,8 @@ function(zrpb_test name)
   if(WIN32)
     # All win32 tests share one Wine prefix, whose registry is machine-wide: tests that
     # register and unregister the same classes must not overlap.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_prefix)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_prefix
+      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
   else()
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
       "WINCOMPAT_REGISTRY=${CMAKE_BINARY_DIR}/test-registry/${name}")

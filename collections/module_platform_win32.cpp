@@ -25,6 +25,10 @@ HRESULT RegisterTypeLibrary(const kit::WString &modulePath) noexcept
     return LoadTypeLibEx(modulePath.c_str(), REGKIND_REGISTER, &library);
 }
 
+// The library is registered under the platform of the process that registered it, which is
+// this module's own: a 64-bit module's registration sits under win64.
+constexpr SYSKIND kModuleSysKind = sizeof(void *) == 8 ? SYS_WIN64 : SYS_WIN32;
+
 HRESULT UnregisterTypeLibrary() noexcept
 {
     // Unregistering what is not registered is not a failure, but the system reports it as one
@@ -35,7 +39,7 @@ HRESULT UnregisterTypeLibrary() noexcept
     kit::RegistryKey version;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, versionKey.c_str(), 0, KEY_READ, &version) == ERROR_FILE_NOT_FOUND)
         return S_OK;
-    HRESULT hr = UnRegisterTypeLib(LIBID_ZRCollectionsLib, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
+    HRESULT hr = UnRegisterTypeLib(LIBID_ZRCollectionsLib, 1, 0, LOCALE_NEUTRAL, kModuleSysKind);
     // A version key left without its library entries is reported as a registry failure;
     // nothing of the library is registered then, so the leftover key goes and that is success.
     if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED) {

@@ -2,9 +2,10 @@
 # The catalogue at work: installs what is missing, builds, registers the servers, installs
 # the example plugins into a fresh catalogue and shows what it holds.
 #   scripts/demo.sh           the posix build
-#   scripts/demo.sh --win32   the win32 build, run under Wine
+#   scripts/demo.sh --win32   the win32 build, run under Wine in a 32-bit prefix
+#   scripts/demo.sh --win64   the win64 build, run under 64-bit Wine in a 64-bit prefix
 # Everything happens in a temporary copy of the build's bin folder, with a registry of the
-# demo's own (an emulated registry file on posix, a Wine prefix of its own on win32), so
+# demo's own (an emulated registry file on posix, a Wine prefix of its own on Windows), so
 # neither the build tree's catalogue nor a user's registry is touched. ZRPB_BUILD_DIR names
 # another build folder than build/<preset>.
 set -euo pipefail
@@ -14,13 +15,15 @@ preset=posix
 case "${1:-}" in
   "") ;;
   --win32) preset=win32 ;;
-  *) echo "usage: scripts/demo.sh [--win32]" >&2; exit 2 ;;
+  --win64) preset=win64 ;;
+  *) echo "usage: scripts/demo.sh [--win32|--win64]" >&2; exit 2 ;;
 esac
 
 "$root/scripts/setup-deps.sh"
 build=${ZRPB_BUILD_DIR:-$root/build/$preset}
 (cd "$root" && cmake --preset "$preset" -B "$build" >/dev/null)
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+# Only what the demo runs, not the test suites.
+cmake --build "$build" --target zrpb_runtime -j "$(nproc 2>/dev/null || echo 2)"
 
 copy=$(mktemp -d "${TMPDIR:-/tmp}/zrpb-demo.XXXXXX")
 demo_prefix=
@@ -32,11 +35,13 @@ cleanup() {
 trap cleanup EXIT
 cp -R "$build/bin/." "$copy/"
 
-if [ "$preset" = win32 ]; then
+if [ "$preset" != posix ]; then
   demo_prefix="$build/demo-wineprefix"
   export WINEPREFIX="$demo_prefix"
   ext=.dll
-  zrpb() { "$root/scripts/wine-run.sh" "$copy/zrpb.exe" "$@"; }
+  zrpb() { "$root/scripts/wine-run.sh" "--$preset" "$copy/zrpb.exe" "$@"; }
+  # The prefix is made with the build's bitness before anything else of Wine's runs in it.
+  "$root/scripts/wine-run.sh" "--$preset" cmd /c exit 0 >/dev/null 2>&1 || true
   # The tool takes Windows paths; Wine reaches the Unix file system through drive Z:.
   plugins=$(winepath -w "$copy/plugins" 2>/dev/null || echo "Z:$copy/plugins")
 else

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything both builds need on a Debian machine. Idempotent: when every package
-# and the TinyXML sources are already present it only checks and returns.
+# Installs everything the builds (posix, win32 and win64) need on a Debian machine.
+# Idempotent: when every package and the TinyXML sources are already present it only checks
+# and returns.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,8 +10,8 @@ deps="$root/build/deps"
 packages=(
   cmake ninja-build g++ pkg-config dpkg-dev
   libtinyxml-dev libboost-dev googletest libgtest-dev
-  g++-mingw-w64-i686 mingw-w64-tools
-  wine wine32:i386 libwine-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix mingw-w64-tools
+  wine wine32:i386 wine64 libwine-dev
   clang libclang-rt-14-dev valgrind
 )
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, then configures, builds and tests both builds: posix natively
-# (plain, under AddressSanitizer/UndefinedBehaviorSanitizer and under ThreadSanitizer) and win32 under Wine;
-# then runs each fuzz target for 30 s (posix-fuzz, ZRPB_FUZZ_SECONDS to change it).
+# Installs what is missing, then configures, builds and tests every build of CMakePresets.json:
+# posix natively (plain, under AddressSanitizer/UndefinedBehaviorSanitizer and under
+# ThreadSanitizer), each fuzz target of posix-fuzz for 30 s (ZRPB_FUZZ_SECONDS to change it),
+# win32 under Wine in a 32-bit prefix and win64 under 64-bit Wine in a 64-bit prefix.
+# ZRPB_PRESETS names a subset.
 # Exits non-zero on the first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,20 +12,30 @@ cd "$root"
 scripts/setup-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-presets=(${ZRPB_PRESETS:-posix posix-asan posix-tsan win32 posix-fuzz})
+# The names listed by `cmake --list-presets`, one per line in quotes.
+list_presets() { cmake --list-presets="$1" | sed -n 's/^ *"\([^"]*\)".*/\1/p'; }
+presets=(${ZRPB_PRESETS:-$(list_presets build)})
+test_presets=" $(list_presets test | tr '\n' ' ') "
 
 run_preset() {
   local preset=$1
   echo "=== $preset: configure, build, test"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if [[ $test_presets == *" $preset "* ]]; then
+    ctest --preset "$preset" -j "$jobs"
+  fi
 }
 
+wine_prefixes=()
 stop_wine() {
-  # Only the server of this build's own prefix.
-  WINEPREFIX="$root/build/win32/wineprefix" wineserver -k 2>/dev/null || true
+  # Only the servers of this run's own prefixes.
+  local prefix
+  for prefix in "${wine_prefixes[@]}"; do
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  done
 }
+trap stop_wine EXIT
 
 for preset in "${presets[@]}"; do
   if [ "$preset" = posix-fuzz ]; then
@@ -32,11 +44,16 @@ for preset in "${presets[@]}"; do
     scripts/fuzz.sh "${ZRPB_FUZZ_SECONDS:-30}"
     continue
   fi
-  if [ "$preset" = win32 ]; then
-    trap stop_wine EXIT
-    # Create the prefix once before the tests run in parallel.
-    "$root/scripts/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
-  fi
+  case "$preset" in
+    win32|win64)
+      wine_prefixes+=("$root/build/$preset/wineprefix" "$root/build/$preset/e2e-wineprefix")
+      # Create the prefix once before the tests run.
+      "$root/scripts/wine-run.sh" "--$preset" cmd /c exit 0 >/dev/null 2>&1 || true
+      ;;
+  esac
   run_preset "$preset"
+  # win64's registry-view test registers the win32 build's servers too: once that build is
+  # here, its absence is a failure rather than a skip.
+  if [ "$preset" = win32 ]; then export ZRPB_REQUIRE_WIN32_BUILD=1; fi
 done
 echo "=== all tests passed"
