@@ -16,6 +16,8 @@ else()
   set(CMAKE_C_VISIBILITY_PRESET hidden)
   set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # Installed, the servers, the tool and libwincompat.so share bin/.
+  set(CMAKE_INSTALL_RPATH "$ORIGIN")
   if(ZRPB_SANITIZE)
     add_compile_options(-fsanitize=${ZRPB_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${ZRPB_SANITIZE})

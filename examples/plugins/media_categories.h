@@ -3,30 +3,22 @@
 // through ZRPBRegistration and creates them by their CLSIDs.
 #pragma once
 
-#include "kit/platform.h"
+#include <zrpb/guid.h>
 
 namespace media {
 
 // Categories.
-// {E25F4F17-BCE0-4940-9921-C9FA6D458ED7}
-inline constexpr GUID CATID_Decoders = {0xE25F4F17, 0xBCE0, 0x4940, {0x99, 0x21, 0xC9, 0xFA, 0x6D, 0x45, 0x8E, 0xD7}};
-// {E3A01046-7F5F-4F0F-8DBD-371655B273A7}
-inline constexpr GUID CATID_Renderers = {0xE3A01046, 0x7F5F, 0x4F0F, {0x8D, 0xBD, 0x37, 0x16, 0x55, 0xB2, 0x73, 0xA7}};
+inline constexpr GUID CATID_Decoders = zrpb::MakeGuid("{E25F4F17-BCE0-4940-9921-C9FA6D458ED7}");
+inline constexpr GUID CATID_Renderers = zrpb::MakeGuid("{E3A01046-7F5F-4F0F-8DBD-371655B273A7}");
 
 // Plugins.
-// {FBE76C38-ACC3-4906-838A-3BE11CCC2117}
-inline constexpr CLSID CLSID_WavDecoder = {0xFBE76C38, 0xACC3, 0x4906, {0x83, 0x8A, 0x3B, 0xE1, 0x1C, 0xCC, 0x21, 0x17}};
-// {63CF042E-F56A-4F9E-8538-DFC3ED229ED3}
-inline constexpr CLSID CLSID_Mp3Decoder = {0x63CF042E, 0xF56A, 0x4F9E, {0x85, 0x38, 0xDF, 0xC3, 0xED, 0x22, 0x9E, 0xD3}};
-// {F86AB3A4-5D2B-44EA-9C6D-51E82C37683F}
-inline constexpr CLSID CLSID_VideoRenderer = {0xF86AB3A4, 0x5D2B, 0x44EA, {0x9C, 0x6D, 0x51, 0xE8, 0x2C, 0x37, 0x68, 0x3F}};
+inline constexpr CLSID CLSID_WavDecoder = zrpb::MakeGuid("{FBE76C38-ACC3-4906-838A-3BE11CCC2117}");
+inline constexpr CLSID CLSID_Mp3Decoder = zrpb::MakeGuid("{63CF042E-F56A-4F9E-8538-DFC3ED229ED3}");
+inline constexpr CLSID CLSID_VideoRenderer = zrpb::MakeGuid("{F86AB3A4-5D2B-44EA-9C6D-51E82C37683F}");
 
 // Framework interfaces.
-// {E52D88F2-B0B4-4F6B-AEB3-14B9377ABD0B}
-inline constexpr IID IID_IMediaDecoder = {0xE52D88F2, 0xB0B4, 0x4F6B, {0xAE, 0xB3, 0x14, 0xB9, 0x37, 0x7A, 0xBD, 0x0B}};
-// {9BD86335-6DED-41A9-94D3-817117EEED88}
-inline constexpr IID IID_IMediaRenderer = {0x9BD86335, 0x6DED, 0x41A9, {0x94, 0xD3, 0x81, 0x71, 0x17, 0xEE, 0xED, 0x88}};
-// {ED05FEE3-FD1F-40DF-8C94-4D0EDEF19B7C}
-inline constexpr IID IID_IMediaSeeking = {0xED05FEE3, 0xFD1F, 0x40DF, {0x8C, 0x94, 0x4D, 0x0E, 0xDE, 0xF1, 0x9B, 0x7C}};
+inline constexpr IID IID_IMediaDecoder = zrpb::MakeGuid("{E52D88F2-B0B4-4F6B-AEB3-14B9377ABD0B}");
+inline constexpr IID IID_IMediaRenderer = zrpb::MakeGuid("{9BD86335-6DED-41A9-94D3-817117EEED88}");
+inline constexpr IID IID_IMediaSeeking = zrpb::MakeGuid("{ED05FEE3-FD1F-40DF-8C94-4D0EDEF19B7C}");
 
 } // namespace media

@@ -1,11 +1,12 @@
 // The MP3 decoder plugin: decodes MPEG-1 Layer III audio. It sorts after the WAV decoder,
 // which hosts try first because it is cheaper.
-#include "examples/plugins/media_categories.h"
-#include "examples/plugins/plugin_description.h"
+#include "media_categories.h"
+
+#include <zrpb/plugin.h>
 
 namespace {
 
-const media::PluginDescription Mp3Decoder = {
+const zrpb::PluginDescription Mp3Decoder = {
     media::CLSID_Mp3Decoder,
     media::CATID_Decoders,
     OLESTR("Example Media Works"),
@@ -24,5 +25,5 @@ const media::PluginDescription Mp3Decoder = {
 STDAPI DllInstall(BOOL bInstall, LPCWSTR pszCmdLine)
 {
     (void)pszCmdLine;
-    return media::InstallPlugin(bInstall, Mp3Decoder);
+    return zrpb::InstallPlugin(bInstall, Mp3Decoder);
 }

@@ -1,11 +1,12 @@
 // The video renderer plugin: shows decoded frames in a window. The only plugin of the
 // Renderers category here.
-#include "examples/plugins/media_categories.h"
-#include "examples/plugins/plugin_description.h"
+#include "media_categories.h"
+
+#include <zrpb/plugin.h>
 
 namespace {
 
-const media::PluginDescription VideoRenderer = {
+const zrpb::PluginDescription VideoRenderer = {
     media::CLSID_VideoRenderer,
     media::CATID_Renderers,
     OLESTR("Example Media Works"),
@@ -24,5 +25,5 @@ const media::PluginDescription VideoRenderer = {
 STDAPI DllInstall(BOOL bInstall, LPCWSTR pszCmdLine)
 {
     (void)pszCmdLine;
-    return media::InstallPlugin(bInstall, VideoRenderer);
+    return zrpb::InstallPlugin(bInstall, VideoRenderer);
 }

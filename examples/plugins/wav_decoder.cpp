@@ -1,11 +1,12 @@
 // The WAV decoder plugin: decodes uncompressed PCM audio. Its module registers it in the
 // Decoders category when installed and removes it when uninstalled.
-#include "examples/plugins/media_categories.h"
-#include "examples/plugins/plugin_description.h"
+#include "media_categories.h"
+
+#include <zrpb/plugin.h>
 
 namespace {
 
-const media::PluginDescription WavDecoder = {
+const zrpb::PluginDescription WavDecoder = {
     media::CLSID_WavDecoder,
     media::CATID_Decoders,
     OLESTR("Example Media Works"),
@@ -24,5 +25,5 @@ const media::PluginDescription WavDecoder = {
 STDAPI DllInstall(BOOL bInstall, LPCWSTR pszCmdLine)
 {
     (void)pszCmdLine;
-    return media::InstallPlugin(bInstall, WavDecoder);
+    return zrpb::InstallPlugin(bInstall, WavDecoder);
 }

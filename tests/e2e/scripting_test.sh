@@ -3,10 +3,11 @@
 # setup program registers them: their listings equal "zrpb show" for every plugin, a failure
 # shows its description, and the ProgID creates the class until the server is unregistered.
 # Usage: scripting_test.sh <build bin folder> <examples/scripting folder> <scratch folder>
+# ZRPB_WINEARCH (win32 or win64) is the bitness of the build, and of the prefix made for it.
 set -euo pipefail
 bin=$1 examples=$2 scratch=$3
 
-export WINEPREFIX="$scratch/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+export WINEPREFIX="$scratch/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH="${ZRPB_WINEARCH:-win32}"
 cleanup() { wineserver -k 2>/dev/null || true; }
 trap cleanup EXIT
 cleanup

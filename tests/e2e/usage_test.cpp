@@ -19,6 +19,8 @@ TEST_F(UsageTest, HelpGoesToStandardOutput)
 
     EXPECT_THAT(Succeed({"register", "--help"}).out, HasSubstr("--remove-property NAME"));
     EXPECT_THAT(Succeed({"help", "install"}).out, HasSubstr("--isolated"));
+    // The version is the project's, as the build configured it.
+    EXPECT_EQ(Succeed({"--version"}).out, "zrpb " ZRPB_VERSION "\n");
 }
 
 TEST_F(UsageTest, BadUsageExitsWithTwoAndSaysWhatIsWrong)

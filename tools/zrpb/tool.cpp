@@ -37,7 +37,8 @@ std::string ToolHelp()
                 std::string(command->definition.summary) + "\n";
     }
     text += "\nGUIDs are accepted in the forms CLSIDFromString accepts, such as\n"
-            "{64014770-1173-44C7-BBD9-143B3B4EE552}. \"zrpb COMMAND --help\" describes a command.\n"
+            "{64014770-1173-44C7-BBD9-143B3B4EE552}. \"zrpb COMMAND --help\" describes a command;\n"
+            "\"zrpb --version\" prints the version.\n"
             "Exit status: 0 done, 1 the catalogue said no or an operation failed, 2 bad usage.\n";
     return text;
 }
@@ -67,6 +68,10 @@ int Dispatch(const std::vector<std::string> &args)
         return ExitUsage;
     }
     const std::string &name = args.front();
+    if (name == "--version") {
+        WriteOut("zrpb " ZRPB_VERSION "\n");
+        return ExitSuccess;
+    }
     if (name == "--help" || name == "-h" || name == "help") {
         if (name == "help" && args.size() > 1) {
             if (const Command *command = FindCommand(args[1])) {
