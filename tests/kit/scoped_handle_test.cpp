@@ -62,7 +62,9 @@ TEST_F(ScopedHandleTest, MovingAndReleasingHandOwnershipOnWithoutClosing)
     Holder third(5);
     third = std::move(second);
     EXPECT_EQ(g_closed, std::vector<int>{5});
-    third = std::move(third);
+    // Through a reference, which clang's -Wself-move does not flag.
+    Holder &alias = third;
+    third = std::move(alias);
     EXPECT_EQ(third.Get(), 4) << "self-assignment keeps the handle";
     EXPECT_EQ(third.Release(), 4);
     EXPECT_FALSE(third);
