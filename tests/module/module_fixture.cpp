@@ -54,6 +54,7 @@ void ServerFixture::SetUp()
     // The quote and the blank make self-registration prove that the path goes in unchanged.
     std::random_device random;
     fs::path dir = fs::temp_directory_path() / ("zrpb module's-" + std::to_string(random()));
+    scratch = Widen(Utf8(dir));
     while (longFolder && Utf8(dir).size() <= MAX_PATH) dir /= "a folder of a long installation path";
     fs::create_directories(dir);
     fs::path built = TestProgramFolder();
@@ -81,7 +82,7 @@ void ServerFixture::TearDown()
     // comes from another folder anyway.
     apartment.Reset();
     std::error_code ignored;
-    fs::remove_all(PathOf(folder), ignored);
+    if (!scratch.empty()) fs::remove_all(PathOf(scratch), ignored);
 }
 
 std::optional<WString> ReadValue(const WString &key, const OLECHAR *name)

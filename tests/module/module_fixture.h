@@ -30,6 +30,8 @@ protected:
 
     // The folder holding the copy, its path with the module's file name, the loaded module.
     WString folder;
+    // The fresh temporary folder the copy lies in, however deep: what TearDown removes.
+    WString scratch;
     WString modulePath;
     HMODULE module = nullptr;
     ServerExports server;
