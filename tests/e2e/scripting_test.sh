@@ -22,8 +22,12 @@ wineserver -w
 
 win() { winepath -w "$1" 2>/dev/null; }
 zrpb() { wine "$scratch/bin/zrpb.exe" "$@"; }
+# The script host of the build's own bitness: a built-in program named without a path starts
+# under the 32-bit loader, and a 32-bit script host cannot load the 64-bit servers in-process.
+script_host=(wine cscript)
+[ "$WINEARCH" = win64 ] && script_host=("${ZRPB_WINE64:-/usr/lib/wine/wine64}" cscript)
 # cscript writes in the console's OEM code page (437 in a fresh prefix) and ends lines in CR LF.
-script() { wine cscript //nologo "$(win "$scratch/$1")" "${@:2}" | tr -d '\r' | iconv -f CP437 -t UTF-8; }
+script() { "${script_host[@]}" //nologo "$(win "$scratch/$1")" "${@:2}" | tr -d '\r' | iconv -f CP437 -t UTF-8; }
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
