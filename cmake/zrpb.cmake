@@ -6,6 +6,14 @@ option(ZRPB_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 if(ZRPB_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
 endif()
+# GCC 12 with optimisation (the Release build of the benchmarks) reports overlapping copies
+# inside libstdc++'s own string assignments, for code as plain as `text = u"/"`, and writes into
+# "a region of size 0" for an atomic load through a pointer cast down from a base class. Both
+# checks are sound again from GCC 13; the unoptimised builds that CI runs keep them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+   AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  add_compile_options(-Wno-restrict -Wno-stringop-overflow)
+endif()
 
 if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
