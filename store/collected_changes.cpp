@@ -223,6 +223,13 @@ void ApplyCollectedChanges(const kit::WString &path, TiXmlElement *root)
     for (const Change &change : collection.pending) Apply(root, change);
 }
 
+bool HasCollectedChanges(const kit::WString &path) noexcept
+{
+    Collection &collection = TheCollection();
+    const std::lock_guard<std::mutex> guard(collection.pendingLock);
+    return !collection.pending.empty() && collection.path == path;
+}
+
 CChangeCollectionScope::CChangeCollectionScope() noexcept
 {
     Collection &collection = TheCollection();

@@ -41,6 +41,8 @@ HRESULT CollectRemoval(const WCHAR *category, const WCHAR *plugin);
 // file into its cache, so that readers keep seeing the collected changes. Applying a change
 // twice gives what applying it once gives.
 void ApplyCollectedChanges(const kit::WString &path, TiXmlElement *root);
+// Whether ApplyCollectedChanges would change anything for path now.
+bool HasCollectedChanges(const kit::WString &path) noexcept;
 
 // An installation's share of the collection: begun by the constructor; Finish writes what is
 // collected (its result is the installation's), and the last one to finish ends the

@@ -197,15 +197,23 @@ void ReleaseRegistryCache() noexcept
     dropped = std::move(g_registryCache);
 }
 
-void PublishWrittenDocument(const Document &written) noexcept
+void PublishWrittenDocument(Document &written) noexcept
 {
     Version replaced;
     try {
-        auto snapshot = std::make_shared<Document>(written);
-        snapshot->SetReadOnly(true);
-        // What an installation collected after this write goes on being seen.
-        Version published = NewVersion(std::move(snapshot));
+        std::shared_ptr<Document> next;
+        if (HasCollectedChanges(written.Path())) {
+            // The version adds what an installation collected after this write, which the
+            // written document itself goes on without.
+            next = std::make_shared<Document>(written);
+            next->SetReadOnly(true);
+        } else {
+            next = written.PublishTree();
+        }
         kit::ScopedLock lock(g_storeLock.Section());
+        // Completed under the store lock: a change collected meanwhile is applied to whatever
+        // the cache holds when it is collected, so it must not land in the version replaced.
+        Version published = NewVersion(std::move(next));
         replaced = std::move(g_registryCache);
         g_registryCache = std::move(published);
     } catch (...) {

@@ -10,8 +10,8 @@
 // process. An access with write rights (KEY_SET_VALUE or KEY_CREATE_SUB_KEY in the mask)
 // first takes the catalogue's writer lock (writer_lock.h), outside the store lock, and gets
 // its copy from the file as it is now; it keeps the lock until the copy has been written.
-// When a copy is written, a copy of that document becomes the new version, so later accesses
-// in this process see the change without reading the file.
+// When a copy is written, what it wrote becomes the new version, so later accesses in this
+// process see the change without reading the file.
 //
 // A thread that holds a writable copy must release it before it opens another one.
 #pragma once
@@ -45,5 +45,7 @@ void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(Ti
 // Drops the cache without writing anything. Runs at unload; tests use it to start afresh.
 void ReleaseRegistryCache() noexcept;
 
-// Called by a document that was just written: it becomes the cached snapshot.
-void PublishWrittenDocument(const CXmlRegistry::CXmlDocument &written) noexcept;
+// Called by a document that was just written: what it wrote becomes the cached version. The
+// version takes over the document's tree (PublishTree, xml_document.h), unless an installation
+// has collected changes that the version must add.
+void PublishWrittenDocument(CXmlRegistry::CXmlDocument &written) noexcept;

@@ -72,7 +72,7 @@ CXmlRegistry::CXmlDocument::CXmlDocument(const CXmlDocument &other)
       m_sourceMalformed(other.m_sourceMalformed),
       m_loadStatus(other.m_loadStatus)
 {
-    CopyNodes(other.Xml(), m_xml);
+    CopyNodes(other.Xml(), *m_xml);
 }
 
 CXmlRegistry::CXmlDocument::CXmlDocument(std::shared_ptr<const CXmlDocument> version)
@@ -86,31 +86,45 @@ CXmlRegistry::CXmlDocument::CXmlDocument(std::shared_ptr<const CXmlDocument> ver
     m_version->m_openings.fetch_add(1, std::memory_order_relaxed);
 }
 
+void CXmlRegistry::CXmlDocument::ShareVersion(std::shared_ptr<const CXmlDocument> version) noexcept
+{
+    version->m_openings.fetch_add(1, std::memory_order_relaxed);
+    if (m_version) m_version->m_openings.fetch_sub(1, std::memory_order_release);
+    m_version = std::move(version);
+    m_copied = false;
+}
+
 TiXmlDocument &CXmlRegistry::CXmlDocument::Xml()
 {
     if (SharesVersion()) CopyVersionTree(true);
-    return m_xml;
+    return *m_xml;
 }
 
 void CXmlRegistry::CXmlDocument::CopyVersionTree(bool handlesExist)
 {
-    m_xml.Clear();
-    CopyNodes(m_version->m_xml, m_xml);
-    m_copied = true;
-    if (!handlesExist) return;
-    // Handles made before the copy find their elements through this map, however the copy
-    // changes afterwards; right after the copy the two trees match node for node.
-    std::vector<std::pair<const TiXmlNode *, TiXmlNode *>> pending{{&m_version->m_xml, &m_xml}};
-    while (!pending.empty()) {
-        auto [from, to] = pending.back();
-        pending.pop_back();
-        const TiXmlNode *child = from->FirstChild();
-        TiXmlNode *copy = to->FirstChild();
-        for (; child && copy; child = child->NextSibling(), copy = copy->NextSibling()) {
-            if (const TiXmlElement *element = child->ToElement()) m_copies.emplace(element, copy->ToElement());
-            pending.emplace_back(child, copy);
+    std::unordered_map<const TiXmlElement *, TiXmlElement *> copies;
+    auto tree = std::make_unique<TiXmlDocument>();
+    CopyNodes(*m_version->m_xml, *tree);
+    if (handlesExist) {
+        // Handles made before the copy find their elements through this map, however the
+        // copy changes afterwards; right after the copy the two trees match node for node.
+        std::vector<std::pair<const TiXmlNode *, TiXmlNode *>> pending{{m_version->m_xml.get(), tree.get()}};
+        while (!pending.empty()) {
+            auto [from, to] = pending.back();
+            pending.pop_back();
+            const TiXmlNode *child = from->FirstChild();
+            TiXmlNode *copy = to->FirstChild();
+            for (; child && copy; child = child->NextSibling(), copy = copy->NextSibling()) {
+                if (const TiXmlElement *element = child->ToElement()) copies.emplace(element, copy->ToElement());
+                pending.emplace_back(child, copy);
+            }
         }
     }
+    m_copies.resize(m_generation);
+    m_copies.push_back(std::move(copies));
+    m_xml = std::move(tree);
+    m_copied = true;
+    ++m_generation;
 }
 
 void CXmlRegistry::CXmlDocument::TakePrivateTree()
@@ -118,11 +132,36 @@ void CXmlRegistry::CXmlDocument::TakePrivateTree()
     if (SharesVersion()) CopyVersionTree(false);
 }
 
-TiXmlElement *CXmlRegistry::CXmlDocument::Rebind(const TiXmlElement *element) const
+TiXmlElement *CXmlRegistry::CXmlDocument::Rebind(const TiXmlElement *element, unsigned generation) const
 {
-    if (!element || !m_copied) return const_cast<TiXmlElement *>(element);
-    auto found = m_copies.find(element);
-    return found != m_copies.end() ? found->second : nullptr;
+    TiXmlElement *now = const_cast<TiXmlElement *>(element);
+    for (unsigned g = generation; now && g < m_generation; ++g) {
+        auto found = m_copies[g].find(now);
+        now = found != m_copies[g].end() ? found->second : nullptr;
+    }
+    return now;
+}
+
+std::shared_ptr<CXmlRegistry::CXmlDocument> CXmlRegistry::CXmlDocument::PublishTree()
+{
+    auto version = std::make_shared<CXmlDocument>(m_path, CatalogueBytes());
+    version->m_byteOrderMark = m_byteOrderMark;
+    version->m_sourceBytes = m_sourceBytes;
+    version->m_sourceMalformed = m_sourceMalformed;
+    version->m_loadStatus = m_loadStatus;
+    if (SharesVersion()) {
+        // Written without a change to the tree: the handles stay on the version shared, and
+        // the new one gets a copy. Rare.
+        CopyNodes(*m_version->m_xml, *version->m_xml);
+        return version;
+    }
+    auto emptied = std::make_unique<TiXmlDocument>();
+    // From here on nothing fails. The elements stay where they are, so the handles on this
+    // document stay in their generation.
+    version->m_xml.swap(m_xml);
+    m_xml = std::move(emptied);
+    ShareVersion(version);
+    return version;
 }
 
 CXmlRegistry::CXmlDocument::~CXmlDocument()
@@ -142,10 +181,10 @@ void CXmlRegistry::CXmlDocument::Load(const CatalogueBytes &read)
     if (read.status != S_OK || !read.bytes) return;
     m_sourceBytes = read.bytes;
     m_byteOrderMark = StartsWithByteOrderMark(*read.bytes);
-    m_sourceMalformed = !ParseXmlDocument(*read.bytes, m_xml);
+    m_sourceMalformed = !ParseXmlDocument(*read.bytes, *m_xml);
     // What the library reads beyond XML is not kept: the rewrite must be well-formed, and the
     // original is kept beside it (".bad") as for any malformed file.
-    if (DropWhatIsNotWellFormed(m_xml, m_byteOrderMark)) m_sourceMalformed = true;
+    if (DropWhatIsNotWellFormed(*m_xml, m_byteOrderMark)) m_sourceMalformed = true;
 }
 
 void CXmlRegistry::CXmlDocument::SetReadOnly(bool readOnly) noexcept

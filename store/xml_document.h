@@ -4,7 +4,9 @@
 // A published version of the catalogue (registry_store.h) is a document that is never
 // changed again. Each opening of it is a document of its own that shares the version's tree
 // until its first change, which gives it a private copy of the tree (copy on write); the
-// handles on the opening then follow their elements into that copy.
+// handles on the opening then follow their elements into that copy. A document that has
+// been written hands its tree to the version published from it (PublishTree) and from then
+// on shares it in the same way, so writing copies nothing.
 //
 // Writing replaces the file atomically (catalogue_file.h) and only under the catalogue's
 // writer lock, and never over a file that could not be read. Before the first rewrite of a
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class CXmlRegistry::CXmlDocument {
 public:
@@ -50,16 +53,16 @@ public:
     // The tree to change: an opening that still shares its version's tree copies it first.
     TiXmlDocument &Xml();
     // The tree as it is now, shared or private.
-    const TiXmlDocument &Xml() const noexcept { return SharesVersion() ? m_version->m_xml : m_xml; }
+    const TiXmlDocument &Xml() const noexcept { return SharesVersion() ? *m_version->m_xml : *m_xml; }
 
     // Whether this is an opening that has not copied its version's tree.
     bool SharesVersion() const noexcept { return m_version && !m_copied; }
     // Counts the copies of the tree: a handle made before one follows its element with
     // Rebind.
-    unsigned Generation() const noexcept { return m_copied ? 1u : 0u; }
-    // The element of the private tree that stood where element stands in the version's when
-    // the tree was copied.
-    TiXmlElement *Rebind(const TiXmlElement *element) const;
+    unsigned Generation() const noexcept { return m_generation; }
+    // The element of the tree as it is now that stands where element stood in the tree of
+    // generation, followed through every copy since; null for one that was not copied.
+    TiXmlElement *Rebind(const TiXmlElement *element, unsigned generation) const;
     // Copies the version's tree now, before any handle on this opening exists (a writer, which
     // is about to change it anyway).
     void TakePrivateTree();
@@ -71,6 +74,11 @@ public:
     // place (its forms then forgotten).
     bool HasOpenings() const noexcept { return m_openings.load(std::memory_order_acquire) != 0; }
     void ForgetSharedForms() { m_forms.Clear(); }
+
+    // Of a document just written: a new version, read-only and unmodified, that takes over
+    // this document's tree as written. This document then shares it as an opening of that
+    // version does: its handles keep their elements, and its next change copies the tree.
+    std::shared_ptr<CXmlDocument> PublishTree();
 
     // See CXmlRegistry::Save. A document that holds no writer lock takes one here, and then
     // refuses (ERROR_FILE_INVALID) when the file changed since it was loaded: its changes
@@ -96,7 +104,8 @@ private:
     bool m_modified = false;
     bool m_readOnly = true;
     kit::WString m_path;
-    TiXmlDocument m_xml;
+    // Never null; empty while the document shares its version's tree.
+    std::unique_ptr<TiXmlDocument> m_xml = std::make_unique<TiXmlDocument>();
     bool m_byteOrderMark = false;
     std::shared_ptr<const std::string> m_sourceBytes;
     bool m_sourceMalformed = false;
@@ -104,11 +113,15 @@ private:
     std::unique_ptr<CCatalogueWriterLock> m_writerLock;
     void CopyVersionTree(bool handlesExist);
 
+    void ShareVersion(std::shared_ptr<const CXmlDocument> version) noexcept;
+
     // Set for an opening of a version; kept after the copy.
     std::shared_ptr<const CXmlDocument> m_version;
     bool m_copied = false;
-    // Elements of the version's tree and their copies, for handles made before the copy.
-    std::unordered_map<const TiXmlElement *, TiXmlElement *> m_copies;
+    unsigned m_generation = 0;
+    // For each copy, the elements of the tree copied and their copies, for handles made before
+    // it: m_copies[g] leads from the tree of generation g to that of g + 1.
+    std::vector<std::unordered_map<const TiXmlElement *, TiXmlElement *>> m_copies;
     // Of a version: the forms its readers share, and the count of its openings.
     mutable CSharedForms m_forms;
     mutable std::atomic<unsigned> m_openings{0};

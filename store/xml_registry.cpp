@@ -105,8 +105,8 @@ HRESULT CXmlRegistry::LoadStatus() const noexcept { return m_document ? m_docume
 void CXmlRegistry::Follow() const
 {
     if (!m_document || m_generation == m_document->Generation()) return;
-    m_element = m_document->Rebind(m_element);
-    m_parent = m_document->Rebind(m_parent);
+    m_element = m_document->Rebind(m_element, m_generation);
+    m_parent = m_document->Rebind(m_parent, m_generation);
     m_generation = m_document->Generation();
 }
 

@@ -121,6 +121,51 @@ TEST_F(RegistryCache, AWritePublishesANewVersionAndOldReadersKeepTheirs)
     EXPECT_EQ(names, (Names{W(u"Old"), W(u"New")}));
 }
 
+// A written document's tree becomes the version itself; the writer then shares it like any
+// opening, so its next change copies it, and a handle not used for several writes still
+// follows its key through every copy.
+TEST_F(RegistryCache, AWrittenTreeBecomesTheVersionAndLaterChangesCopyIt)
+{
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"A\" /><Key Id=\"B\" /><Key Id=\"C\" />"));
+    CXmlRegistry writer = OpenRegistry(m_path, false, KEY_ALL_ACCESS);
+    CXmlRegistry a, b, c;
+    ASSERT_EQ(writer.OpenKey(OLESTR("A"), a), S_OK);
+    ASSERT_EQ(writer.OpenKey(OLESTR("B"), b), S_OK);
+    ASSERT_EQ(writer.OpenKey(OLESTR("C"), c), S_OK);
+    ASSERT_EQ(a.SetValue(OLESTR("V"), OLESTR("a")), S_OK);
+    ASSERT_EQ(writer.Save(), S_OK);
+
+    CXmlRegistry first = OpenRegistry(m_path, false);
+    CXmlRegistry seen;
+    ASSERT_EQ(first.FindKey(OLESTR("A"), seen), S_OK);
+    EXPECT_EQ(seen.Element(), a.Element()) << "the version is the tree written, not a copy";
+    EXPECT_EQ(first.SharedForms(), writer.SharedForms());
+
+    ASSERT_EQ(writer.DeleteSubKey(OLESTR("A")), S_OK);
+    ASSERT_EQ(writer.Save(), S_OK);
+    ASSERT_EQ(b.SetValue(OLESTR("V"), OLESTR("b")), S_OK);
+    ASSERT_EQ(writer.Save(), S_OK);
+    ASSERT_EQ(c.SetValue(OLESTR("V"), OLESTR("c")), S_OK);
+    ASSERT_EQ(writer.Save(), S_OK);
+
+    EXPECT_EQ(ReadBytes(m_catalogue),
+              "<XMLRegistry>\n    <Keys>\n"
+              "        <Key Id=\"B\">\n            <Values>\n                <Value Id=\"V\" Content=\"b\" />\n"
+              "            </Values>\n        </Key>\n"
+              "        <Key Id=\"C\">\n            <Values>\n                <Value Id=\"V\" Content=\"c\" />\n"
+              "            </Values>\n        </Key>\n"
+              "    </Keys>\n</XMLRegistry>\n");
+    // The first reader's version is the tree as the first write left it.
+    Names names;
+    first.EnumKeyNames(names);
+    EXPECT_EQ(names, (Names{W(u"A"), W(u"B"), W(u"C")}));
+    kit::WString text;
+    EXPECT_EQ(seen.QueryValue(OLESTR("V"), text), S_OK);
+    EXPECT_EQ(text, W(u"a"));
+    ASSERT_EQ(first.FindKey(OLESTR("B"), seen), S_OK);
+    EXPECT_EQ(seen.QueryValue(OLESTR("V"), text), S_FALSE);
+}
+
 TEST_F(RegistryCache, ReadingOperationsCreateNothing)
 {
     WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"A\"><Values><Value Id=\"X\" Content=\"first\" />"
