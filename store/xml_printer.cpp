@@ -45,16 +45,39 @@ std::string ProtectBlanks(const std::string &encoded)
     return out;
 }
 
-void PrintAttribute(const TiXmlAttribute &attribute, int depth, Printing &printing)
+// Whether the library's encoding (TiXmlBase::EncodeString) gives text back unchanged: it
+// replaces the five markup characters and the control characters, and copies the rest byte
+// by byte, which is slow for the many texts that hold none of them.
+bool EncodesAsItself(const std::string &text)
+{
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == '&' || byte == '<' || byte == '>' || byte == '"' || byte == '\'') return false;
+    }
+    return true;
+}
+
+void AppendEncoded(const std::string &text, std::string &out)
+{
+    if (EncodesAsItself(text))
+        out += text;
+    else
+        TiXmlBase::EncodeString(text, &out);
+}
+
+// As TiXmlAttribute::Print writes it: double quotes, or single ones around a value that holds
+// a double quote.
+void PrintAttribute(const TiXmlAttribute &attribute, Printing &printing)
 {
     std::string copy;
     const std::string &value = Clean(attribute.ValueStr(), printing.utf8, copy);
-    if (&value == &attribute.ValueStr()) {
-        attribute.Print(nullptr, depth, &printing.out);
-        return;
-    }
-    TiXmlAttribute repaired(attribute.Name(), value.c_str());
-    repaired.Print(nullptr, depth, &printing.out);
+    const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+    std::string &out = printing.out;
+    AppendEncoded(attribute.NameTStr(), out);
+    out += '=';
+    out += quote;
+    AppendEncoded(value, out);
+    out += quote;
 }
 
 void PrintChildren(const TiXmlElement &element, int depth, Printing &printing)
@@ -75,7 +98,7 @@ void PrintElement(const TiXmlElement &element, int depth, Printing &printing)
     for (const TiXmlAttribute *attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
         if (!IsXmlName(attribute->NameTStr())) continue;
         out += ' ';
-        PrintAttribute(*attribute, depth, printing);
+        PrintAttribute(*attribute, printing);
     }
     const TiXmlNode *first = element.FirstChild();
     while (first && !IsWellFormedNode(*first)) first = first->NextSibling();
@@ -117,7 +140,7 @@ void PrintText(const TiXmlText &text, int depth, Printing &printing)
         out += "]]>\n";
     } else {
         TIXML_STRING encoded;
-        TiXmlBase::EncodeString(value, &encoded);
+        AppendEncoded(value, encoded);
         std::string protectedText = ProtectBlanks(encoded);
         if (printing.utf8 && protectedText.compare(0, 3, kZeroWidthNoBreakSpace) == 0)
             protectedText.replace(0, 3, "&#xFEFF;");
