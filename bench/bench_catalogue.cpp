@@ -24,6 +24,21 @@ kit::ComPtr<IZRPBRegistration> NewService()
     return kit::ComPtr<IZRPBRegistration>(service);
 }
 
+size_t WalkBenchCategory(IZRPBRegistration *service, const std::function<void(IZRPBPluginInfo *)> &visit)
+{
+    kit::ComPtr<IZRPBPluginInfoEnumerator> enumerator;
+    Require(service->EnumeratePlugins(BenchCategory, &enumerator), "EnumeratePlugins");
+    size_t walked = 0;
+    VARIANT_BOOL more = VARIANT_FALSE;
+    while (SUCCEEDED(enumerator->MoveNext(&more)) && more == VARIANT_TRUE) {
+        kit::ComPtr<IZRPBPluginInfo> item;
+        Require(enumerator->GetCurrent(&item), "GetCurrent");
+        visit(item.Get());
+        ++walked;
+    }
+    return walked;
+}
+
 kit::WString WidePath(const std::filesystem::path &path)
 {
     const std::u16string units = path.u16string();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zrpbbench {
@@ -19,6 +20,10 @@ extern const GUID BenchCategory;
 GUID BenchPlugin(unsigned n);
 
 kit::ComPtr<IZRPBRegistration> NewService();
+
+// EnumeratePlugins of the bench category and a walk of the enumerator to its end, visit
+// called with each item; the number of items walked.
+size_t WalkBenchCategory(IZRPBRegistration *service, const std::function<void(IZRPBPluginInfo *)> &visit);
 
 kit::WString WidePath(const std::filesystem::path &path);
 

@@ -15,16 +15,7 @@ void BM_EnumerateCategory(benchmark::State &state)
     ScratchCatalogue catalogue("enumerate", plugins);
     const kit::ComPtr<IZRPBRegistration> service = NewService();
     for (auto _ : state) {
-        kit::ComPtr<IZRPBPluginInfoEnumerator> enumerator;
-        Require(service->EnumeratePlugins(BenchCategory, &enumerator), "EnumeratePlugins");
-        size_t walked = 0;
-        VARIANT_BOOL more = VARIANT_FALSE;
-        while (SUCCEEDED(enumerator->MoveNext(&more)) && more == VARIANT_TRUE) {
-            kit::ComPtr<IZRPBPluginInfo> item;
-            Require(enumerator->GetCurrent(&item), "GetCurrent");
-            benchmark::DoNotOptimize(item.Get());
-            ++walked;
-        }
+        const size_t walked = WalkBenchCategory(service.Get(), [](IZRPBPluginInfo *item) { benchmark::DoNotOptimize(item); });
         if (walked != plugins) Fail("walking the enumerator of " + std::to_string(plugins) + " plugins");
     }
     state.SetComplexityN(state.range(0));

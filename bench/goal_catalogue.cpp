@@ -63,27 +63,19 @@ void WritePlugin(CXmlRegistry &category, unsigned n, size_t plugins)
 // EnumeratePlugins, then every item's four texts and sort order; everything is released.
 size_t EnumerateAndRead(IZRPBRegistration *service)
 {
-    kit::ComPtr<IZRPBPluginInfoEnumerator> enumerator;
-    Require(service->EnumeratePlugins(BenchCategory, &enumerator), "EnumeratePlugins");
-    size_t walked = 0;
-    VARIANT_BOOL more = VARIANT_FALSE;
-    while (SUCCEEDED(enumerator->MoveNext(&more)) && more == VARIANT_TRUE) {
-        kit::ComPtr<IZRPBPluginInfo> item;
-        Require(enumerator->GetCurrent(&item), "GetCurrent");
+    return WalkBenchCategory(service, [](IZRPBPluginInfo *item) {
         HRESULT (STDMETHODCALLTYPE IZRPBPluginInfo::*const texts[])(BSTR *) = {
             &IZRPBPluginInfo::GetCompany, &IZRPBPluginInfo::GetProduct, &IZRPBPluginInfo::GetCopyright,
             &IZRPBPluginInfo::GetVersion};
         for (auto text : texts) {
             kit::BString value;
-            Require((item.Get()->*text)(&value), "reading a text");
+            Require((item->*text)(&value), "reading a text");
             benchmark::DoNotOptimize(value.Get());
         }
         LONG order = 0;
         Require(item->GetSortOrder(&order), "GetSortOrder");
         benchmark::DoNotOptimize(order);
-        ++walked;
-    }
-    return walked;
+    });
 }
 
 void WriteGoalCatalogue(const std::filesystem::path &path, size_t plugins, size_t categories)
