@@ -2,9 +2,9 @@
 // loaded once and kept, as Windows keeps it, until CoFreeUnusedLibraries finds that its
 // DllCanUnloadNow agrees to go.
 #include "activation.h"
+#include "registry_lookup.h"
 
-#include "kit/scoped_handle.h"
-
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -13,33 +13,21 @@
 
 namespace {
 
-// The platform sits below kit, so it borrows only kit's holder template (which uses nothing
-// of the platform) and says here how its own keys are closed.
-struct RegistryKeyTraits {
-    using Value = HKEY;
-    static Value Invalid() noexcept { return nullptr; }
-    static bool IsValid(Value v) noexcept { return v != nullptr; }
-    static void Close(Value v) noexcept { RegCloseKey(v); }
-};
-using RegistryKey = kit::ScopedHandle<RegistryKeyTraits>;
-
 // The server path registered for the class; REGDB_E_CLASSNOTREG when there is none.
 HRESULT ServerPath(REFCLSID clsid, std::u16string &path)
 {
     OLECHAR text[40]; // a braced GUID is 38 units and a NUL
     StringFromGUID2(clsid, text, static_cast<int>(std::size(text)));
-    std::u16string subkey = u"CLSID\\" + std::u16string(text) + u"\\InprocServer32";
-    RegistryKey key;
-    LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, &key);
-    DWORD type = 0, size = 0;
-    if (status == ERROR_SUCCESS) status = RegQueryValueExW(key.Get(), nullptr, nullptr, &type, nullptr, &size);
+    using namespace wincompat::registry;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    LSTATUS status = ReadValue({kClassesRoot, u"CLSID", text, u"InprocServer32"}, Text(), type, data);
     if (status == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ) status = ERROR_FILE_NOT_FOUND;
-    std::vector<BYTE> data(size + sizeof(OLECHAR));
-    if (status == ERROR_SUCCESS) status = RegQueryValueExW(key.Get(), nullptr, nullptr, &type, data.data(), &size);
     if (status == ERROR_FILE_NOT_FOUND) return REGDB_E_CLASSNOTREG;
     if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
-    // The stored text need not end in a NUL; the spare unit gives it one.
-    path.assign(reinterpret_cast<const OLECHAR *>(data.data()), size / sizeof(OLECHAR));
+    // The stored text need not end in a NUL.
+    path.resize(data.size() / sizeof(OLECHAR));
+    std::memcpy(path.data(), data.data(), path.size() * sizeof(OLECHAR));
     path.resize(path.find(u'\0') == std::u16string::npos ? path.size() : path.find(u'\0'));
     return S_OK;
 }
@@ -63,14 +51,17 @@ public:
     // The loaded server for the path, marked busy; the caller calls Done when it leaves it.
     HRESULT Enter(const std::u16string &path, Server &out)
     {
+        // The loader hands back a loaded module for the full path it was loaded by without
+        // looking at the file again, and the cache keeps its modules loaded: so may the cache.
+        if (IsFullPath(path) && EnterLoaded(path, out)) return S_OK;
         HMODULE module = path.empty() ? nullptr : LoadLibraryW(path.c_str());
         if (!module) return CO_E_DLLNOTFOUND;
         std::lock_guard<std::mutex> guard(m_mutex);
-        for (Server &server : m_servers) {
-            if (server.module != module) continue;
+        for (Entry &entry : m_servers) {
+            if (entry.server.module != module) continue;
             FreeLibrary(module); // the cache's own reference is enough
-            ++server.busy;
-            out = server;
+            ++entry.server.busy;
+            out = entry.server;
             return S_OK;
         }
         auto getClassObject = Export<LPFNGETCLASSOBJECT>(module, "DllGetClassObject");
@@ -80,20 +71,20 @@ public:
         }
         auto canUnloadNow = Export<LPFNCANUNLOADNOW>(module, "DllCanUnloadNow");
         try {
-            m_servers.push_back(Server{module, getClassObject, canUnloadNow, 1});
+            m_servers.push_back(Entry{Server{module, getClassObject, canUnloadNow, 1}, path});
         } catch (const std::bad_alloc &) {
             FreeLibrary(module);
             return E_OUTOFMEMORY;
         }
-        out = m_servers.back();
+        out = m_servers.back().server;
         return S_OK;
     }
 
     void Done(HMODULE module)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        for (Server &server : m_servers)
-            if (server.module == module) --server.busy;
+        for (Entry &entry : m_servers)
+            if (entry.server.module == module) --entry.server.busy;
     }
 
     // Asks each idle server outside the lock, since DllCanUnloadNow is the module's code;
@@ -103,10 +94,10 @@ public:
         std::vector<Server> idle;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
-            for (Server &server : m_servers) {
-                if (server.busy || !server.canUnloadNow) continue;
-                ++server.busy;
-                idle.push_back(server);
+            for (Entry &entry : m_servers) {
+                if (entry.server.busy || !entry.server.canUnloadNow) continue;
+                ++entry.server.busy;
+                idle.push_back(entry.server);
             }
         }
         std::vector<HMODULE> unload;
@@ -117,11 +108,11 @@ public:
             std::lock_guard<std::mutex> guard(m_mutex);
             for (auto it = m_servers.begin(); it != m_servers.end();) {
                 bool asked = false, agreed = false;
-                for (const Server &server : idle) asked |= server.module == it->module;
-                for (HMODULE module : unload) agreed |= module == it->module;
-                if (asked) --it->busy;
-                if (agreed && it->busy == 0) {
-                    freed.push_back(it->module);
+                for (const Server &server : idle) asked |= server.module == it->server.module;
+                for (HMODULE module : unload) agreed |= module == it->server.module;
+                if (asked) --it->server.busy;
+                if (agreed && it->server.busy == 0) {
+                    freed.push_back(it->server.module);
                     it = m_servers.erase(it);
                 } else {
                     ++it;
@@ -132,8 +123,27 @@ public:
     }
 
 private:
+    struct Entry {
+        Server server;
+        std::u16string path; // the path the module was first loaded by
+    };
+
+    static bool IsFullPath(const std::u16string &path) { return !path.empty() && path[0] == u'/'; }
+
+    bool EnterLoaded(const std::u16string &path, Server &out)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (Entry &entry : m_servers) {
+            if (entry.path != path) continue;
+            ++entry.server.busy;
+            out = entry.server;
+            return true;
+        }
+        return false;
+    }
+
     std::mutex m_mutex;
-    std::vector<Server> m_servers;
+    std::vector<Entry> m_servers;
 };
 
 ServerCache &Cache()

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 
 namespace wincompat::registry {
@@ -70,34 +71,19 @@ private:
     int m_fd = -1;
 };
 
-class File {
-public:
-    explicit File(std::FILE *f) : m_f(f) {}
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-    ~File()
-    {
-        if (m_f) std::fclose(m_f);
-    }
-    std::FILE *Get() const { return m_f; }
-
-private:
-    std::FILE *m_f;
-};
-
-std::string ReadLine(std::FILE *f)
+// Appends what is left of the file, or up to the end of the first line when `firstLine`;
+// false on a read error.
+bool ReadMore(int fd, std::string &text, bool firstLine)
 {
-    std::string line;
-    for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) line += static_cast<char>(c);
-    return line;
-}
-
-std::string ReadRest(std::FILE *f)
-{
-    std::string text;
     char buffer[8192];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    return text;
+    for (;;) {
+        if (firstLine && text.find('\n') != std::string::npos) return true;
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buffer, static_cast<size_t>(n));
+    }
 }
 
 std::string NewGeneration()
@@ -148,10 +134,12 @@ LSTATUS Store::Read(const ReadOp &op)
     std::lock_guard<std::mutex> guard(m_mutex);
     std::string path = RegistryFilePath();
     if (path.empty()) return ERROR_CANTOPEN;
-    // Files are only ever replaced whole, so a reader that cannot take the lock (a folder it
-    // may not write to) still reads a consistent file.
-    FileLock lock(path + ".lock", LOCK_SH);
-    if (LSTATUS status = Refresh(path)) return status;
+    if (!Current(path)) {
+        // Files are only ever replaced whole, so a reader that cannot take the lock (a folder
+        // it may not write to) still reads a consistent file.
+        FileLock lock(path + ".lock", LOCK_SH);
+        if (LSTATUS status = Refresh(path)) return status;
+    }
     return op(m_tree);
 }
 
@@ -162,7 +150,8 @@ LSTATUS Store::Write(const WriteOp &op)
     if (path.empty()) return ERROR_CANTOPEN;
     FileLock lock(path + ".lock", LOCK_EX);
     if (!lock.Held()) return ERROR_CANTWRITE;
-    if (LSTATUS status = Refresh(path)) return status;
+    if (!Current(path))
+        if (LSTATUS status = Refresh(path)) return status;
     bool changed = false;
     LSTATUS status = op(m_tree, changed);
     if (changed && status == ERROR_SUCCESS) status = Save(path);
@@ -171,10 +160,13 @@ LSTATUS Store::Write(const WriteOp &op)
     return status;
 }
 
+bool Store::Current(const std::string &path) const { return m_valid && m_path == path && m_stamp.Unchanged(path); }
+
 LSTATUS Store::Refresh(const std::string &path)
 {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file.Get()) {
+    const timespec lookedAt = FileStamp::Now();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         if (errno != ENOENT) return ERROR_CANTREAD;
         if (!m_valid || m_path != path || !m_generation.empty()) {
             m_tree.Clear();
@@ -182,15 +174,27 @@ LSTATUS Store::Refresh(const std::string &path)
             m_generation.clear();
             m_valid = true;
         }
+        m_stamp.Absent();
         return ERROR_SUCCESS;
     }
-    std::string header = ReadLine(file.Get());
+    // Noted before the read, so that a change made meanwhile shows as a change later.
+    FileStamp stamp;
+    stamp.Pin(fd, lookedAt);
+    if (stamp.Fd() < 0) return ERROR_CANTREAD;
+    std::string text;
+    if (!ReadMore(stamp.Fd(), text, true)) return ERROR_CANTREAD;
+    const size_t newline = text.find('\n');
+    const std::string header = text.substr(0, newline);
     std::string generation = GenerationOfHeader(header);
-    if (m_valid && m_path == path && !generation.empty() && generation == m_generation) return ERROR_SUCCESS;
+    if (m_valid && m_path == path && !generation.empty() && generation == m_generation) {
+        m_stamp = std::move(stamp);
+        return ERROR_SUCCESS;
+    }
 
     m_valid = false;
-    std::string text = header + "\n" + ReadRest(file.Get());
-    if (std::ferror(file.Get())) return ERROR_CANTREAD;
+    m_stamp.Forget();
+    if (!ReadMore(stamp.Fd(), text, false)) return ERROR_CANTREAD;
+    if (newline == std::string::npos) text += '\n';
     if (header.empty() && text.size() == 1) {
         m_tree.Clear(); // an empty file holds an empty registry
         m_generation.clear();
@@ -199,6 +203,7 @@ LSTATUS Store::Refresh(const std::string &path)
     }
     m_path = path;
     m_valid = true;
+    m_stamp = std::move(stamp);
     return ERROR_SUCCESS;
 }
 
@@ -211,12 +216,16 @@ LSTATUS Store::Save(const std::string &path)
     if (fd < 0) return ERROR_CANTWRITE;
     bool written = WriteAll(fd, text);
     if (::close(fd) != 0) written = false;
+    m_stamp.Forget();
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return ERROR_CANTWRITE;
     }
     m_path = path;
     m_generation = generation;
+    // Under the exclusive lock the file there is the one just written.
+    const timespec lookedAt = FileStamp::Now();
+    m_stamp.Pin(::open(path.c_str(), O_RDONLY | O_CLOEXEC), lookedAt);
     return ERROR_SUCCESS;
 }
 

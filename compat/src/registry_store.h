@@ -3,8 +3,11 @@
 // re-reads the file if another process replaced it, and a changing operation then writes
 // the whole tree to a temporary file that is renamed over the old one: readers see either
 // the old file or the new one, never a part, and no two writers lose each other's changes.
+// A read of a file that one stat shows unchanged since the store read it (registry_file_stamp.h)
+// needs neither: since files are only ever replaced whole, it sees what a locked read would.
 #pragma once
 
+#include "registry_file_stamp.h"
 #include "registry_tree.h"
 
 #include <functional>
@@ -30,6 +33,8 @@ public:
 private:
     Store() = default;
 
+    // Whether the tree is that of the file at `path` as it is now, by one stat.
+    bool Current(const std::string &path) const;
     LSTATUS Refresh(const std::string &path);
     LSTATUS Save(const std::string &path);
 
@@ -38,6 +43,7 @@ private:
     std::string m_path;       // the file m_tree was read from
     std::string m_generation; // that file's generation; empty for a file that did not exist
     bool m_valid = false;
+    FileStamp m_stamp;        // the file m_tree was read from or written to, kept open
 };
 
 } // namespace wincompat::registry

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -85,6 +86,23 @@ std::string ReadFile(const std::string &path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Rewrites the registry file where it lies (the same inode, the same size), as an editor
+// might: `from` becomes `to`, of the same length, and the generation changes.
+void RewriteInPlace(const std::string &path, const std::string &from, const std::string &to)
+{
+    std::string text = ReadFile(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    ASSERT_EQ(from.size(), to.size());
+    text.replace(at, from.size(), to);
+    const size_t headerEnd = text.find('\n');
+    ASSERT_GT(headerEnd, 16u);
+    for (size_t i = headerEnd - 16; i < headerEnd; ++i) text[i] = text[i] == '0' ? '1' : '0';
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    ASSERT_TRUE(out.good());
 }
 
 // Points the registry functions at another file for one scope.
@@ -528,6 +546,50 @@ TEST_F(RegistryTest, ADamagedFileIsReportedAndLeftAlone)
                                            nullptr));
     EXPECT_EQ(ERROR_BADDB, RegOpenKeyExW(HKEY_CLASSES_ROOT, u"x", 0, KEY_READ, &key));
     EXPECT_EQ("not a registry\nK zz\n", ReadFile(damaged));
+}
+
+// The store looks at the file once per call and reads it again only when it changed: every
+// way of changing it shows in the next call, just after the file was written as well as
+// after it has been quiet for longer than any file system's timestamp resolution.
+TEST_F(RegistryTest, EveryChangeOfTheFileShowsInTheNextCall)
+{
+    std::string path = ScratchFile("watched");
+    RegistryFileOverride other(path);
+    kit::RegistryKey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, u"Watched", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, SetString(key.Get(), u"v", u"1"));
+    auto value = [&]() -> Bytes {
+        DWORD type = 0;
+        Bytes data;
+        LSTATUS status = Query(key.Get(), u"v", type, data);
+        return status == ERROR_SUCCESS ? data : Bytes{static_cast<BYTE>(status)};
+    };
+    EXPECT_EQ(StringBytes(u"1"), value());
+    RewriteInPlace(path, "=v \"1\n", "=v \"2\n");
+    EXPECT_EQ(StringBytes(u"2"), value());
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(StringBytes(u"2"), value());
+    EXPECT_EQ(StringBytes(u"2"), value());
+    RewriteInPlace(path, "=v \"2\n", "=v \"3\n");
+    EXPECT_EQ(StringBytes(u"3"), value());
+
+    pid_t pid = fork();
+    if (pid == 0) _exit(SetString(key.Get(), u"v", u"4") == ERROR_SUCCESS ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(StringBytes(u"4"), value());
+
+    ASSERT_TRUE(std::filesystem::remove(path));
+    HKEY gone = nullptr;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Watched", 0, KEY_READ, &gone));
+    kit::RegistryKey again;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, u"Watched", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &again, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Watched", 0, KEY_READ, &gone));
+    RegCloseKey(gone);
 }
 
 } // namespace
