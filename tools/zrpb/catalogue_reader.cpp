@@ -91,22 +91,29 @@ std::vector<ComPtr<IZRPBPluginInfo>> Enumerate(IZRPBRegistration *service, REFGU
 
 } // namespace
 
-PluginRecord ReadPlugin(IZRPBPluginInfo *info)
+PluginRecord ReadPlugin(IZRPBPluginInfo *info, PluginFields fields)
 {
+    const bool all = fields == PluginFields::All;
     PluginRecord record;
     record.plugin = ReadText([&](BSTR *s) { return info->GetPluginClsidStr(s); }, "IZRPBPluginInfo::GetPluginClsidStr");
-    record.category = ReadText([&](BSTR *s) { return info->GetCategoryStr(s); }, "IZRPBPluginInfo::GetCategoryStr");
+    if (all)
+        record.category =
+            ReadText([&](BSTR *s) { return info->GetCategoryStr(s); }, "IZRPBPluginInfo::GetCategoryStr");
     record.company = ReadText([&](BSTR *s) { return info->GetCompany(s); }, "IZRPBPluginInfo::GetCompany");
-    record.product = ReadText([&](BSTR *s) { return info->GetProduct(s); }, "IZRPBPluginInfo::GetProduct");
-    record.copyright = ReadText([&](BSTR *s) { return info->GetCopyright(s); }, "IZRPBPluginInfo::GetCopyright");
+    if (all) {
+        record.product = ReadText([&](BSTR *s) { return info->GetProduct(s); }, "IZRPBPluginInfo::GetProduct");
+        record.copyright =
+            ReadText([&](BSTR *s) { return info->GetCopyright(s); }, "IZRPBPluginInfo::GetCopyright");
+    }
     record.version = ReadText([&](BSTR *s) { return info->GetVersion(s); }, "IZRPBPluginInfo::GetVersion");
     record.visibleNames = ReadTable([&](IZRStringMap **m) { return info->GetVisibleNames(m); },
                                     "IZRPBPluginInfo::GetVisibleNames");
-    record.descriptions = ReadTable([&](IZRStringMap **m) { return info->GetDescriptions(m); },
-                                    "IZRPBPluginInfo::GetDescriptions");
+    if (all)
+        record.descriptions = ReadTable([&](IZRStringMap **m) { return info->GetDescriptions(m); },
+                                        "IZRPBPluginInfo::GetDescriptions");
     record.properties = ReadTable([&](IZRStringMap **m) { return info->GetProperties(m); },
                                   "IZRPBPluginInfo::GetProperties");
-    record.interfaces = ReadInterfaces(info);
+    if (all) record.interfaces = ReadInterfaces(info);
     ThrowIfFailed(info->GetSortOrder(&record.sortOrder), "IZRPBPluginInfo::GetSortOrder");
     return record;
 }
@@ -134,10 +141,11 @@ std::vector<CategorySummary> ReadCategorySummaries(IZRPBRegistration *service)
     return summaries;
 }
 
-std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category)
+std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category, PluginFields fields)
 {
     std::vector<PluginRecord> plugins;
-    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, category)) plugins.push_back(ReadPlugin(item.Get()));
+    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, category))
+        plugins.push_back(ReadPlugin(item.Get(), fields));
     return plugins;
 }
 

@@ -20,9 +20,16 @@ struct CategorySummary {
 std::vector<kit::WString> ReadCategories(IZRPBRegistration *service);
 std::vector<CategorySummary> ReadCategorySummaries(IZRPBRegistration *service);
 
-// The plugins of category, as the enumerator hands them out (ascending sort order).
-std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category);
+// Which of a plugin's fields to read: every one, or only those a listing shows (the CLSID, the
+// company, the version, the visible names, and the properties and sort order that give the
+// sort order column), which spares the other getters and the collections they hand out.
+enum class PluginFields { All, Listing };
 
-PluginRecord ReadPlugin(IZRPBPluginInfo *info);
+// The plugins of category, as the enumerator hands them out (ascending sort order); the
+// fields not read stay empty.
+std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category,
+                                      PluginFields fields = PluginFields::All);
+
+PluginRecord ReadPlugin(IZRPBPluginInfo *info, PluginFields fields = PluginFields::All);
 
 } // namespace zrpb

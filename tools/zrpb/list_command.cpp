@@ -43,7 +43,9 @@ void ListCategories(IZRPBRegistration *service, bool json)
 
 void ListPlugins(IZRPBRegistration *service, REFGUID category, const std::string &language, bool json)
 {
-    const std::vector<PluginRecord> plugins = ReadPlugins(service, category);
+    // The text shows a few fields of each plugin; JSON shows them all.
+    const std::vector<PluginRecord> plugins =
+        ReadPlugins(service, category, json ? PluginFields::All : PluginFields::Listing);
     if (json) {
         JsonWriter writer;
         WriteCategoryJson(writer, kit::FromUtf8(GuidText(category)), plugins);
