@@ -14,6 +14,8 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = 64 * 1024;
+// The most one read asks for: a file larger than that is read in several.
+constexpr DWORD kLargestRead = 256 * 1024 * 1024;
 constexpr int kTemporaryNameAttempts = 16;
 // Virus scanners and indexers hold a freshly written file open for a moment; a replace that
 // meets them is tried again after 10, 20, 40, 80 and 160 ms.
@@ -233,6 +235,18 @@ HRESULT RenameOver(const kit::WString &from, const kit::WString &to)
     return hr;
 }
 
+// The size of the open file, 0 when it cannot be told; bounded so that a size beyond what this
+// process could hold only makes room in steps.
+size_t FileSizeHint(const FileHandle &file)
+{
+    DWORD high = 0;
+    SetLastError(ERROR_SUCCESS);
+    const DWORD low = GetFileSize(file.Get(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return 0;
+    const ULONGLONG size = (static_cast<ULONGLONG>(high) << 32) | low;
+    return size < kLargestRead ? static_cast<size_t>(size) : kLargestRead;
+}
+
 } // namespace
 
 CatalogueBytes ReadCatalogueFile(const kit::WString &path) { return ReadCatalogueFile(path, nullptr); }
@@ -278,11 +292,17 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path, const std::shared_ptr
             matched += read;
         }
     }
+    // The size only tells how much room to make: the file may grow or shrink while it is read,
+    // and reading goes on until the end, as far as it is then.
+    // Room for the whole file (bytes may hold its start already) and one byte more, so that
+    // the read that finds its end needs no more.
+    bytes->reserve(std::max(bytes->size(), FileSizeHint(file)) + 1);
     for (;;) {
-        size_t used = bytes->size();
-        bytes->resize(used + kChunk);
+        const size_t used = bytes->size();
+        const size_t room = std::min<size_t>(bytes->capacity() > used ? bytes->capacity() - used : kChunk, kLargestRead);
+        bytes->resize(used + room);
         DWORD read = 0;
-        if (!ReadFile(file.Get(), bytes->data() + used, kChunk, &read, nullptr)) {
+        if (!ReadFile(file.Get(), bytes->data() + used, static_cast<DWORD>(room), &read, nullptr)) {
             result.status = LastError();
             return result;
         }

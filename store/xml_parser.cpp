@@ -1,6 +1,7 @@
 #include "store/xml_parser.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -34,26 +35,42 @@ size_t After(const std::string &text, size_t from, const char *terminator)
     return found == std::string::npos ? text.size() : found + std::strlen(terminator);
 }
 
-// CR LF and lone CR become LF; reading stops at a NUL byte, as in the library's loader.
+// CR LF and lone CR become LF; reading stops at a NUL byte, as in the library's loader. The
+// text has room for the parser's tail of NULs (ParseXmlDocument).
 std::string NormalizedLineEnds(const std::string &bytes, bool &hadNul)
 {
+    const char *p = bytes.data();
+    const char *nul = static_cast<const char *>(std::memchr(p, 0, bytes.size()));
+    hadNul = nul != nullptr;
+    const char *end = nul ? nul : p + bytes.size();
     std::string text;
-    text.reserve(bytes.size());
-    hadNul = false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == 0) {
-            hadNul = true;
+    text.reserve(static_cast<size_t>(end - p) + kUtf8LongestTail);
+    while (p < end) {
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        if (!cr) {
+            text.append(p, end);
             break;
         }
-        if (c == '\r') {
-            text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            text += c;
-        }
+        text.append(p, cr);
+        text += '\n';
+        p = cr + 1;
+        if (p < end && *p == '\n') ++p;
     }
     return text;
+}
+
+// The end of the run of ASCII bytes that starts at text[i], eight bytes at a time.
+size_t SkipAscii(const std::string &text, size_t i)
+{
+    const char *data = text.data();
+    const size_t size = text.size();
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    for (uint64_t word; i + sizeof word <= size; i += sizeof word) {
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & kHighBits) break;
+    }
+    while (i < size && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+    return i;
 }
 
 bool StartsWithIgnoringCase(const char *text, const char *prefix)
@@ -100,8 +117,23 @@ size_t XmlCharacterLength(const std::string &text, size_t i)
     return 0;
 }
 
-bool IsNameStart(unsigned char c) { return c >= 0x80 || c == '_' || c == ':' || std::isalpha(c); }
-bool IsNameCharacter(unsigned char c) { return IsNameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
+// The length of the longest start of text that holds only XML characters (as
+// XmlCharacterLength finds them).
+size_t XmlCharactersUpTo(const std::string &text)
+{
+    size_t i = 0;
+    while ((i = SkipAscii(text, i)) < text.size()) {
+        const size_t length = XmlCharacterLength(text, i);
+        if (length == 0) break;
+        i += length;
+    }
+    return i;
+}
+
+bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsNameStart(unsigned char c) { return c >= 0x80 || c == '_' || c == ':' || IsAsciiLetter(c); }
+bool IsNameCharacter(unsigned char c) { return IsNameStart(c) || IsAsciiDigit(c) || c == '-' || c == '.'; }
 
 // The length of the XML name at text[from], 0 when none starts there.
 size_t NameLength(const std::string &text, size_t from)
@@ -183,12 +215,7 @@ size_t NonCharacterLength(const std::string &text, size_t i)
 // refused byte by itself. Returns whether it did.
 bool RepairUtf8(std::string &text)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t length = XmlCharacterLength(text, i);
-        if (length == 0) break;
-        i += length;
-    }
+    size_t i = XmlCharactersUpTo(text);
     if (i == text.size()) return false;
     std::string repaired(text, 0, i);
     while (i < text.size()) {
@@ -278,6 +305,7 @@ bool IsStrayAmpersand(const std::string &text, size_t at)
 // there was any.
 bool EscapeStrayAmpersands(std::string &text)
 {
+    if (text.find('&') == std::string::npos) return false;
     std::string escaped;
     bool any = false;
     size_t copied = 0;
@@ -328,23 +356,28 @@ size_t FindTooDeepElement(const std::string &text, size_t limit)
     size_t depth = 0;
     size_t i = 0;
     while ((i = text.find('<', i)) != std::string::npos) {
-        if (StartsWith(text, i, "<!--")) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (next == '!' && StartsWith(text, i, "<!--")) {
             i = After(text, i + 4, "-->");
-        } else if (StartsWith(text, i, "<![CDATA[")) {
+        } else if (next == '!' && StartsWith(text, i, "<![CDATA[")) {
             i = After(text, i + 9, "]]>");
-        } else if (StartsWith(text, i, "</")) {
+        } else if (next == '/') {
             if (depth > 0) --depth;
-            i = After(text, i + 2, ">");
-        } else if (i + 1 < text.size() && StartsElementName(static_cast<unsigned char>(text[i + 1]))) {
+            const size_t end = text.find('>', i + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
+        } else if (i + 1 < text.size() && StartsElementName(static_cast<unsigned char>(next))) {
             size_t start = i;
-            char quote = 0;
             bool empty = false;
             for (++i; i < text.size(); ++i) {
                 char c = text[i];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
+                if (c == '"' || c == '\'') {
+                    // A quoted value runs to its closing quote, or to the end.
+                    const size_t closing = text.find(c, i + 1);
+                    if (closing == std::string::npos) {
+                        i = text.size();
+                        break;
+                    }
+                    i = closing;
                 } else if (c == '>') {
                     empty = text[i - 1] == '/';
                     ++i;
@@ -444,12 +477,4 @@ bool IsWellFormedNode(const TiXmlNode &node)
 
 bool RepairXmlCharacters(std::string &text) { return RepairUtf8(text); }
 
-bool HoldsOnlyXmlCharacters(const std::string &text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = XmlCharacterLength(text, i);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
+bool HoldsOnlyXmlCharacters(const std::string &text) { return XmlCharactersUpTo(text) == text.size(); }

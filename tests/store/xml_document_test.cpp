@@ -173,6 +173,49 @@ TEST(ParseXmlDocument, BrokenUtf8IsMalformedAndBecomesReplacementCharacters)
     }
 }
 
+TEST(ParseXmlDocument, LineEndsBecomeLineFeeds)
+{
+    const struct {
+        std::string bytes;
+        const char *text; // of the root element's CDATA section
+    } cases[] = {
+        {"<X><![CDATA[a\r\nb\rc\r\r\nd]]></X>\r\n", "a\nb\nc\n\nd"},
+        {"<X><![CDATA[\r\r\n\n\r]]></X>\r", "\n\n\n\n"},
+        {std::string("<X><![CDATA[a\r]]></X>\r\0\r\n", 25), "a\n"},
+    };
+    for (const auto &c : cases) {
+        TiXmlDocument document;
+        ParseXmlDocument(c.bytes, document);
+        ASSERT_NE(document.RootElement(), nullptr) << c.text;
+        ASSERT_NE(document.RootElement()->GetText(), nullptr) << c.text;
+        EXPECT_EQ(std::string(document.RootElement()->GetText()), c.text);
+    }
+}
+
+// Runs of ASCII are checked eight bytes at a time: a fault at any place in or after a run.
+TEST(XmlCharacters, FaultsAreFoundAtEveryPlaceInARun)
+{
+    const std::string faults[] = {"\x80", "\xC3", "\xEF\xBF\xBE", "\xED\xA0\x80"};
+    const std::string valid[] = {"\xC3\xA9", "\xEF\xBF\xBD", "\xF0\x9D\x84\x9E"};
+    for (size_t before = 0; before < 20; ++before) {
+        const std::string run(before, 'a');
+        for (const std::string &fault : faults) {
+            std::string text = run + fault + "bcdefghijk";
+            EXPECT_FALSE(HoldsOnlyXmlCharacters(text)) << before;
+            EXPECT_TRUE(RepairXmlCharacters(text)) << before;
+            EXPECT_EQ(text.compare(0, before, run), 0) << before;
+            EXPECT_EQ(text.compare(before, 3, "\xEF\xBF\xBD"), 0) << before;
+            EXPECT_TRUE(HoldsOnlyXmlCharacters(text)) << before;
+        }
+        for (const std::string &character : valid) {
+            std::string text = run + character + run + character;
+            EXPECT_TRUE(HoldsOnlyXmlCharacters(text)) << before;
+            EXPECT_FALSE(RepairXmlCharacters(text)) << before;
+            EXPECT_EQ(text, run + character + run + character);
+        }
+    }
+}
+
 // What the library reads beyond XML, the printed document leaves out or writes as XML, and
 // the file counts as malformed, so that its original is kept beside it. Each printed form
 // reads back as itself and has nothing left to drop.
@@ -236,6 +279,8 @@ TEST(FindTooDeepElement, CountsOnlyStartTagsThatOpenALevel)
         {"<?xml version='1.0'?><!DOCTYPE a><a><b/></a>", std::string::npos},
         {"<a><1><2><3></a>", std::string::npos},
         {"<a></a><b><c></c></b>", std::string::npos},
+        {"<a><b x='><c><d>", std::string::npos},
+        {"<a><b><c x='", 6},
     };
     for (const Case &c : cases) EXPECT_EQ(FindTooDeepElement(c.text, 2), c.expected) << c.text;
 }
