@@ -22,18 +22,33 @@ const kit::WString *FindText(const std::vector<CXmlNamedValue> &values, const WC
     return nullptr;
 }
 
-void DecodeTable(const CXmlRegistry &key, const WCHAR *name, CZRPBTextTable &table)
+// The sub keys of a plugin key, found by name as FindKey finds them: the first key of that
+// name. The names looked for are ASCII, which no other bytes widen to, so matching the widened
+// names matches the bytes as FindKey does; one pass over the sub keys serves every lookup.
+class SubKeysByName {
+public:
+    explicit SubKeysByName(const CXmlRegistry &key) : m_subKeys(key.SubKeys()) {}
+    const CXmlRegistry *Find(const WCHAR *name) const
+    {
+        for (const CXmlSubKey &subKey : m_subKeys)
+            if (subKey.name == name) return &subKey.key;
+        return nullptr;
+    }
+
+private:
+    std::vector<CXmlSubKey> m_subKeys;
+};
+
+void DecodeTable(const CXmlRegistry *sub, CZRPBTextTable &table)
 {
-    CXmlRegistry sub;
-    if (key.FindKey(name, sub) != S_OK) return;
-    for (const CXmlNamedValue &value : sub.Values()) table.Set(value.name.c_str(), value.text.c_str());
+    if (!sub) return;
+    for (const CXmlNamedValue &value : sub->Values()) table.Set(value.name.c_str(), value.text.c_str());
 }
 
-void DecodeInterfaces(const CXmlRegistry &key, CZRPBGuidSet &interfaces)
+void DecodeInterfaces(const CXmlRegistry *sub, CZRPBGuidSet &interfaces)
 {
-    CXmlRegistry sub;
-    if (key.FindKey(layout::Interfaces, sub) != S_OK) return;
-    for (const CXmlNamedValue &value : sub.Values()) {
+    if (!sub) return;
+    for (const CXmlNamedValue &value : sub->Values()) {
         GUID iid;
         if (SUCCEEDED(CLSIDFromString(value.name.c_str(), &iid))) interfaces.insert(iid);
     }
@@ -57,9 +72,10 @@ void DecodePluginRecord(const CXmlRegistry &key, PluginRecord &record)
         const kit::WString *text = FindText(values, entry.name);
         record.*entry.field = text ? kit::BString(*text) : kit::BString(OLESTR(""), 0);
     }
-    DecodeTable(key, layout::VisibleNames, record.visibleNames);
-    DecodeTable(key, layout::Descriptions, record.descriptions);
-    DecodeTable(key, layout::Properties, record.properties);
-    DecodeInterfaces(key, record.interfaces);
+    const SubKeysByName subKeys(key);
+    DecodeTable(subKeys.Find(layout::VisibleNames), record.visibleNames);
+    DecodeTable(subKeys.Find(layout::Descriptions), record.descriptions);
+    DecodeTable(subKeys.Find(layout::Properties), record.properties);
+    DecodeInterfaces(subKeys.Find(layout::Interfaces), record.interfaces);
     record.RefreshSortOrder();
 }
