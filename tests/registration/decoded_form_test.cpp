@@ -1,6 +1,7 @@
 // The decoded form of a category: each version of the catalogue decoded once and shared by
 // its readers, a new version with every commit, and objects that stay snapshots of theirs.
 #include "registration_fixture.h"
+#include "registration/sort_order.h"
 
 #include <atomic>
 #include <thread>
@@ -94,6 +95,21 @@ TEST_F(DecodedFormTest, DecodingSkipsWhatCannotBeLoadedInEveryVersion)
     EXPECT_EQ(expected, Companies(Enumerate(category))) << "after a commit elsewhere";
     Register(Plugin(8), category, "added", "-1");
     EXPECT_EQ((Names{"added", "First", "Twin", "Twin"}), Companies(Enumerate(category))) << "after a commit here";
+}
+
+// A plugin key may list a table under its name more than once, or under a name that differs
+// only in case or blanks: the first key of the exact name is the table, as opening it by name
+// finds it.
+TEST_F(DecodedFormTest, TablesAreReadFromTheFirstKeyOfTheirExactName)
+{
+    WriteCatalogue(Fixture("repeated_tables.cfg"));
+    const auto items = Enumerate(Category(1));
+    ASSERT_EQ(1u, items.size());
+    EXPECT_EQ("Repeated", CompanyOf(items[0].Get()));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"EN", "first"}}), VisibleNamesOf(items[0].Get()));
+    EXPECT_TRUE(PropertiesOf(items[0].Get()).empty());
+    EXPECT_EQ(UnsortedOrder, SortOrderOf(items[0].Get()));
+    EXPECT_EQ(std::vector<std::string>{GuidText(Category(5))}, InterfacesOf(items[0].Get()));
 }
 
 // Readers enumerate while a writer commits: every listing is one version, complete and
