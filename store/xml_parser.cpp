@@ -29,6 +29,18 @@ bool StartsWith(const std::string &text, size_t at, const char *prefix)
 // character after "<"; anything else becomes an unknown node, which does not nest.
 bool StartsElementName(unsigned char c) { return c >= 0x80 || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
+// The offset of the first of chars at or after from, or text.size(). A NUL byte in text is
+// passed over (strcspn would stop there).
+size_t FindFirstOf(const std::string &text, size_t from, const char *chars)
+{
+    while (from < text.size()) {
+        from += std::strcspn(text.c_str() + from, chars);
+        if (from >= text.size() || text[from] != '\0') return from;
+        ++from;
+    }
+    return text.size();
+}
+
 size_t After(const std::string &text, size_t from, const char *terminator)
 {
     size_t found = text.find(terminator, from);
@@ -305,7 +317,11 @@ bool IsStrayAmpersand(const std::string &text, size_t at)
 // there was any.
 bool EscapeStrayAmpersands(std::string &text)
 {
-    if (text.find('&') == std::string::npos) return false;
+    // Where an "&" stands matters only for a stray one: without any, nothing is escaped.
+    bool anyStray = false;
+    for (size_t at = text.find('&'); at != std::string::npos && !anyStray; at = text.find('&', at + 1))
+        anyStray = IsStrayAmpersand(text, at);
+    if (!anyStray) return false;
     std::string escaped;
     bool any = false;
     size_t copied = 0;
@@ -315,29 +331,27 @@ bool EscapeStrayAmpersands(std::string &text)
         copied = at + 1;
         any = true;
     };
-    for (size_t i = 0; i < text.size();) {
+    const size_t size = text.size();
+    for (size_t i = 0; (i = FindFirstOf(text, i, "&<")) < size;) {
         if (text[i] == '&') {
             if (IsStrayAmpersand(text, i)) escapeAt(i);
-            ++i;
-        } else if (text[i] != '<') {
             ++i;
         } else if (StartsWith(text, i, "<!--")) {
             i = After(text, i + 4, "-->");
         } else if (StartsWith(text, i, "<![CDATA[")) {
             i = After(text, i + 9, "]]>");
-        } else if (i + 1 < text.size() && StartsElementName(static_cast<unsigned char>(text[i + 1]))) {
-            char quote = 0;
-            for (++i; i < text.size(); ++i) {
-                const char c = text[i];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                    else if (c == '&' && IsStrayAmpersand(text, i)) escapeAt(i);
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
+        } else if (i + 1 < size && StartsElementName(static_cast<unsigned char>(text[i + 1]))) {
+            for (++i; (i = FindFirstOf(text, i, "\"'>")) < size;) {
+                const char quote = text[i];
+                if (quote == '>') {
                     ++i;
                     break;
                 }
+                // A quoted value runs to its closing quote, or to the end.
+                const char stops[] = {quote, '&', '\0'};
+                while ((i = FindFirstOf(text, i + 1, stops)) < size && text[i] != quote)
+                    if (IsStrayAmpersand(text, i)) escapeAt(i);
+                if (i < size) ++i;
             }
         } else {
             i = After(text, i + 1, ">");
@@ -368,21 +382,15 @@ size_t FindTooDeepElement(const std::string &text, size_t limit)
         } else if (i + 1 < text.size() && StartsElementName(static_cast<unsigned char>(next))) {
             size_t start = i;
             bool empty = false;
-            for (++i; i < text.size(); ++i) {
-                char c = text[i];
-                if (c == '"' || c == '\'') {
-                    // A quoted value runs to its closing quote, or to the end.
-                    const size_t closing = text.find(c, i + 1);
-                    if (closing == std::string::npos) {
-                        i = text.size();
-                        break;
-                    }
-                    i = closing;
-                } else if (c == '>') {
+            for (++i; (i = FindFirstOf(text, i, "\"'>")) < text.size();) {
+                if (text[i] == '>') {
                     empty = text[i - 1] == '/';
                     ++i;
                     break;
                 }
+                // A quoted value runs to its closing quote, or to the end.
+                const size_t closing = text.find(text[i], i + 1);
+                i = closing == std::string::npos ? text.size() : closing + 1;
             }
             if (!empty && ++depth > limit) return start;
         } else {

@@ -283,6 +283,7 @@ TEST(FindTooDeepElement, CountsOnlyStartTagsThatOpenALevel)
         {"<a><b><c x='", 6},
     };
     for (const Case &c : cases) EXPECT_EQ(FindTooDeepElement(c.text, 2), c.expected) << c.text;
+    EXPECT_EQ(FindTooDeepElement(std::string("<a><b \0 x='>'><c>", 17), 2), 14u) << "a NUL byte in a tag";
 }
 
 TEST_F(XmlDocument, MalformedFileIsKeptBesideBeforeItsFirstRewrite)
