@@ -71,6 +71,19 @@ std::string NormalizedLineEnds(const std::string &bytes, bool &hadNul)
     return text;
 }
 
+bool HasLineEndsOrNul(const std::string &bytes)
+{
+    return std::memchr(bytes.data(), '\r', bytes.size()) || std::memchr(bytes.data(), 0, bytes.size());
+}
+
+// Whether the last bytes, as many as a lead byte's tail, are ASCII.
+bool EndsInAscii(const std::string &text)
+{
+    for (size_t i = text.size() > kUtf8LongestTail ? text.size() - kUtf8LongestTail : 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
 // The end of the run of ASCII bytes that starts at text[i], eight bytes at a time.
 size_t SkipAscii(const std::string &text, size_t i)
 {
@@ -312,16 +325,20 @@ bool IsStrayAmpersand(const std::string &text, size_t at)
     return true;
 }
 
+// Where an "&" stands matters only for a stray one: without any, EscapeStrayAmpersands has
+// nothing to escape.
+bool HasStrayAmpersand(const std::string &text)
+{
+    for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1))
+        if (IsStrayAmpersand(text, at)) return true;
+    return false;
+}
+
 // Writes every stray "&" in element text and in quoted attribute values as "&amp;", so that
 // reading keeps it. Comments, CDATA sections and other markup keep theirs. Returns whether
 // there was any.
 bool EscapeStrayAmpersands(std::string &text)
 {
-    // Where an "&" stands matters only for a stray one: without any, nothing is escaped.
-    bool anyStray = false;
-    for (size_t at = text.find('&'); at != std::string::npos && !anyStray; at = text.find('&', at + 1))
-        anyStray = IsStrayAmpersand(text, at);
-    if (!anyStray) return false;
     std::string escaped;
     bool any = false;
     size_t copied = 0;
@@ -402,33 +419,54 @@ size_t FindTooDeepElement(const std::string &text, size_t limit)
 
 bool ParseXmlDocument(const std::string &bytes, TiXmlDocument &document)
 {
-    bool hadNul = false;
-    std::string text = NormalizedLineEnds(bytes, hadNul);
-    bool complete = !hadNul;
-    size_t tooDeep = FindTooDeepElement(text, g_maxXmlNesting);
+    // The library reads the bytes themselves as long as the guards change nothing, and a copy
+    // from the first change on. A copy has room for the tail below.
+    std::string copy;
+    const std::string *text = &bytes;
+    const auto own = [&]() -> std::string & {
+        if (text != &copy) {
+            copy.reserve(text->size() + kUtf8LongestTail);
+            copy.assign(*text);
+            text = &copy;
+        }
+        return copy;
+    };
+    bool complete = true;
+    if (HasLineEndsOrNul(bytes)) {
+        bool hadNul = false;
+        copy = NormalizedLineEnds(bytes, hadNul);
+        text = &copy;
+        complete = !hadNul;
+    }
+    const size_t tooDeep = FindTooDeepElement(*text, g_maxXmlNesting);
     if (tooDeep != std::string::npos) {
-        text.resize(tooDeep);
+        own().resize(tooDeep);
         complete = false;
     }
-    if (EscapeStrayAmpersands(text)) complete = false;
-    if (text.empty()) return complete;
+    if (HasStrayAmpersand(*text) && EscapeStrayAmpersands(own())) complete = false;
+    if (text->empty()) return complete;
     // Whether the text is read as UTF-8 is known only once it is parsed, and this first
     // parse may meet a lead byte among the last three, which takes the library past the
-    // terminating NUL. It always stops at the first NUL it lands on: enough of them keep
-    // every step inside the buffer.
-    text.append(kUtf8LongestTail, '\0');
-    const char *rest = document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (ReadAsUtf8(text, document)) {
-        text.resize(text.size() - kUtf8LongestTail);
-        if (RepairUtf8(text)) {
+    // terminating NUL. It always stops at the first NUL it lands on, and no step is longer
+    // than a lead byte and its tail: NULs after the text keep every step inside the buffer.
+    // Bytes without a lead byte among their last three need none.
+    if (text != &copy && !EndsInAscii(*text)) own();
+    const bool padded = text == &copy;
+    if (padded) copy.append(kUtf8LongestTail, '\0');
+    const char *rest = document.Parse(text->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (ReadAsUtf8(*text, document)) {
+        if (padded) copy.resize(copy.size() - kUtf8LongestTail);
+        if (!HoldsOnlyXmlCharacters(*text)) {
+            RepairUtf8(own());
             complete = false;
             document.Clear();
             document.ClearError();
-            rest = document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+            rest = document.Parse(text->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
         }
     }
     // A file of blanks only is reported as empty; that loses nothing.
-    if (document.Error()) return complete && document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && OnlyBlanks(text.c_str());
+    if (document.Error())
+        return complete && document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && OnlyBlanks(text->c_str());
     return complete && OnlyBlanks(rest);
 }
 

@@ -153,6 +153,10 @@ TEST(ParseXmlDocument, BrokenUtf8IsMalformedAndBecomesReplacementCharacters)
     } cases[] = {
         {"lead byte at the end", "\xEF\xBB\xBF<X>\xF1", false, "\xEF\xBF\xBD"},
         {"lead byte before markup", "\xEF\xBB\xBF<X>\xF1&amp;</X>", false, "\xEF\xBF\xBD&"},
+        // Longer than a short string's own buffer, so that the address sanitizer sees a read
+        // past the end of the bytes.
+        {"lead byte after the root", "<?xml version=\"1.0\"?><X>abc</X>\xF1", false, "abc"},
+        {"lead byte four from the end", "<?xml version=\"1.0\"?><X>abc\xF1</X>", false, "abc\xEF\xBF\xBD"},
         {"cut sequence", "<?xml version=\"1.0\"?><X>\xE3\x81</X>", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"stray continuation byte", "\xEF\xBB\xBF<X>a\xC3\xA9\xA9z</X>", false, "a\xC3\xA9\xEF\xBF\xBDz"},
         {"overlong form", "\xEF\xBB\xBF<X>\xC0\xAF</X>", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
