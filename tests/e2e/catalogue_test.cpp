@@ -139,6 +139,39 @@ TEST_F(CatalogueTest, TextsOutsideAsciiRoundTripThroughRegisterAndShow)
     EXPECT_THAT(Succeed({"check", PathText(Catalogue())}).out, HasSubstr(": no findings\n"));
 }
 
+// The NAME column: the name in the language asked for, even when stored empty, else the first
+// name by key, else nothing. The SORT ORDER column: "-" only without a "SortOrder" property;
+// a property that is not a number sorts as 0, one of 2147483647 shows as that number.
+TEST_F(CatalogueTest, ListingRowsFollowTheRulesForNamesAndSortOrders)
+{
+    RegisterServers();
+    const std::string prefix = "{0A1B2C3D-0000-4000-8000-0000000000";
+    const std::vector<std::vector<std::string>> plugins = {
+        {"11", "--name", "de=Nur", "--property", "SortOrder=1"},
+        {"12", "--property", "SortOrder=2"},
+        {"13", "--name", "en=", "--name", "de=Leer", "--property", "SortOrder=3"},
+        {"14", "--name", "en=Max", "--property", "SortOrder=2147483647", "--company", "Firma", "--version", "9"},
+        {"15", "--name", "EN=Ohne", "--property", "Other=x"},
+        {"16", "--name", "fr=Nom", "--name", "de=Name", "--property", "SortOrder=abc"},
+    };
+    for (const std::vector<std::string> &plugin : plugins) {
+        std::vector<std::string> arguments = {"register", prefix + plugin[0] + "}", Category};
+        arguments.insert(arguments.end(), plugin.begin() + 1, plugin.end());
+        Succeed(arguments);
+    }
+    const std::string header = "PLUGIN                                  NAME  COMPANY  VERSION  SORT ORDER";
+    EXPECT_THAT(Lines(Succeed({"list", Category}).out),
+                ElementsAre(header, prefix + "16}  Name                    0", prefix + "11}  Nur                     1",
+                            prefix + "12}                          2", prefix + "13}                          3",
+                            prefix + "14}  Max   Firma    9        2147483647",
+                            prefix + "15}  Ohne                    -"));
+    const std::vector<std::string> german = Lines(Succeed({"list", Category, "--lang", "de"}).out);
+    ASSERT_EQ(german.size(), 7u);
+    EXPECT_EQ(german[4], prefix + "13}  Leer                    3");
+    EXPECT_EQ(german[1], prefix + "16}  Name                    0");
+    EXPECT_EQ(Lines(Succeed({"list", Category, "--lang", "Fr"}).out).at(1), prefix + "16}  Nom                     0");
+}
+
 TEST_F(CatalogueTest, RegisteringAgainAmendsTheStoredDescription)
 {
     RegisterServers();

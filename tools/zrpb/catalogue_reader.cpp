@@ -3,6 +3,8 @@
 #include "tools/zrpb/command_error.h"
 #include "tools/zrpb/guid_text.h"
 
+#include "store/catalogue_layout.h"
+
 #include "kit/bstr.h"
 #include "kit/text_conversion.h"
 
@@ -89,31 +91,48 @@ std::vector<ComPtr<IZRPBPluginInfo>> Enumerate(IZRPBRegistration *service, REFGU
     return items;
 }
 
+// A listing's line. Each of the tables is a collection object to be made; most plugins need
+// neither: a name found in the language asked for is the one VisibleName would choose from
+// the whole table, and a sort order other than NoSortOrder comes from a "SortOrder" property.
+// An empty name (missing, or stored empty) and NoSortOrder are settled by the tables.
+ListedPlugin ReadListed(IZRPBPluginInfo *info, const BString &languageKey, std::string_view language)
+{
+    ListedPlugin line;
+    line.plugin = ReadText([&](BSTR *s) { return info->GetPluginClsidStr(s); }, "IZRPBPluginInfo::GetPluginClsidStr");
+    line.company = ReadText([&](BSTR *s) { return info->GetCompany(s); }, "IZRPBPluginInfo::GetCompany");
+    line.version = ReadText([&](BSTR *s) { return info->GetVersion(s); }, "IZRPBPluginInfo::GetVersion");
+    line.name = ReadText([&](BSTR *s) { return info->GetVisibleName(languageKey.Get(), s); },
+                         "IZRPBPluginInfo::GetVisibleName");
+    if (line.name.empty())
+        line.name = VisibleName(ReadTable([&](IZRStringMap **m) { return info->GetVisibleNames(m); },
+                                          "IZRPBPluginInfo::GetVisibleNames"),
+                                language);
+    ThrowIfFailed(info->GetSortOrder(&line.sortOrder), "IZRPBPluginInfo::GetSortOrder");
+    line.hasSortOrder = line.sortOrder != NoSortOrder ||
+                        FindEntry(ReadTable([&](IZRStringMap **m) { return info->GetProperties(m); },
+                                            "IZRPBPluginInfo::GetProperties"),
+                                  layout::SortOrderUtf8) != nullptr;
+    return line;
+}
+
 } // namespace
 
-PluginRecord ReadPlugin(IZRPBPluginInfo *info, PluginFields fields)
+PluginRecord ReadPlugin(IZRPBPluginInfo *info)
 {
-    const bool all = fields == PluginFields::All;
     PluginRecord record;
     record.plugin = ReadText([&](BSTR *s) { return info->GetPluginClsidStr(s); }, "IZRPBPluginInfo::GetPluginClsidStr");
-    if (all)
-        record.category =
-            ReadText([&](BSTR *s) { return info->GetCategoryStr(s); }, "IZRPBPluginInfo::GetCategoryStr");
+    record.category = ReadText([&](BSTR *s) { return info->GetCategoryStr(s); }, "IZRPBPluginInfo::GetCategoryStr");
     record.company = ReadText([&](BSTR *s) { return info->GetCompany(s); }, "IZRPBPluginInfo::GetCompany");
-    if (all) {
-        record.product = ReadText([&](BSTR *s) { return info->GetProduct(s); }, "IZRPBPluginInfo::GetProduct");
-        record.copyright =
-            ReadText([&](BSTR *s) { return info->GetCopyright(s); }, "IZRPBPluginInfo::GetCopyright");
-    }
+    record.product = ReadText([&](BSTR *s) { return info->GetProduct(s); }, "IZRPBPluginInfo::GetProduct");
+    record.copyright = ReadText([&](BSTR *s) { return info->GetCopyright(s); }, "IZRPBPluginInfo::GetCopyright");
     record.version = ReadText([&](BSTR *s) { return info->GetVersion(s); }, "IZRPBPluginInfo::GetVersion");
     record.visibleNames = ReadTable([&](IZRStringMap **m) { return info->GetVisibleNames(m); },
                                     "IZRPBPluginInfo::GetVisibleNames");
-    if (all)
-        record.descriptions = ReadTable([&](IZRStringMap **m) { return info->GetDescriptions(m); },
-                                        "IZRPBPluginInfo::GetDescriptions");
+    record.descriptions = ReadTable([&](IZRStringMap **m) { return info->GetDescriptions(m); },
+                                    "IZRPBPluginInfo::GetDescriptions");
     record.properties = ReadTable([&](IZRStringMap **m) { return info->GetProperties(m); },
                                   "IZRPBPluginInfo::GetProperties");
-    if (all) record.interfaces = ReadInterfaces(info);
+    record.interfaces = ReadInterfaces(info);
     ThrowIfFailed(info->GetSortOrder(&record.sortOrder), "IZRPBPluginInfo::GetSortOrder");
     return record;
 }
@@ -141,12 +160,20 @@ std::vector<CategorySummary> ReadCategorySummaries(IZRPBRegistration *service)
     return summaries;
 }
 
-std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category, PluginFields fields)
+std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category)
 {
     std::vector<PluginRecord> plugins;
-    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, category))
-        plugins.push_back(ReadPlugin(item.Get(), fields));
+    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, category)) plugins.push_back(ReadPlugin(item.Get()));
     return plugins;
+}
+
+std::vector<ListedPlugin> ReadListing(IZRPBRegistration *service, REFGUID category, std::string_view language)
+{
+    const BString languageKey(kit::FromUtf8(std::string(language)));
+    std::vector<ListedPlugin> lines;
+    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, category))
+        lines.push_back(ReadListed(item.Get(), languageKey, language));
+    return lines;
 }
 
 } // namespace zrpb

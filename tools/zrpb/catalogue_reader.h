@@ -20,16 +20,13 @@ struct CategorySummary {
 std::vector<kit::WString> ReadCategories(IZRPBRegistration *service);
 std::vector<CategorySummary> ReadCategorySummaries(IZRPBRegistration *service);
 
-// Which of a plugin's fields to read: every one, or only those a listing shows (the CLSID, the
-// company, the version, the visible names, and the properties and sort order that give the
-// sort order column), which spares the other getters and the collections they hand out.
-enum class PluginFields { All, Listing };
+// The plugins of category, as the enumerator hands them out (ascending sort order).
+std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category);
 
-// The plugins of category, as the enumerator hands them out (ascending sort order); the
-// fields not read stay empty.
-std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category,
-                                      PluginFields fields = PluginFields::All);
+PluginRecord ReadPlugin(IZRPBPluginInfo *info);
 
-PluginRecord ReadPlugin(IZRPBPluginInfo *info, PluginFields fields = PluginFields::All);
+// The plugins of category as a listing shows them, with the visible name in language. Only
+// what the lines show is read, and the tables only where a line needs them (see ReadListed).
+std::vector<ListedPlugin> ReadListing(IZRPBRegistration *service, REFGUID category, std::string_view language);
 
 } // namespace zrpb

@@ -43,22 +43,20 @@ void ListCategories(IZRPBRegistration *service, bool json)
 
 void ListPlugins(IZRPBRegistration *service, REFGUID category, const std::string &language, bool json)
 {
-    // The text shows a few fields of each plugin; JSON shows them all.
-    const std::vector<PluginRecord> plugins =
-        ReadPlugins(service, category, json ? PluginFields::All : PluginFields::Listing);
     if (json) {
         JsonWriter writer;
-        WriteCategoryJson(writer, kit::FromUtf8(GuidText(category)), plugins);
+        WriteCategoryJson(writer, kit::FromUtf8(GuidText(category)), ReadPlugins(service, category));
         WriteOut(writer.Text());
         return;
     }
+    const std::vector<ListedPlugin> plugins = ReadListing(service, category, language);
     if (plugins.empty()) {
         WriteError("zrpb list: no plugins in category " + GuidText(category) + "\n");
         return;
     }
     TextColumns table;
     AddListHeader(table);
-    for (const PluginRecord &plugin : plugins) AddListRow(table, plugin, language);
+    for (const ListedPlugin &plugin : plugins) AddListRow(table, plugin);
     WriteOut(table.Text());
 }
 

@@ -28,9 +28,9 @@ void AddTextSection(std::string &text, const char *title, const std::vector<Text
     text += rows.Text();
 }
 
-std::string SortOrderText(const PluginRecord &plugin)
+std::string SortOrderText(bool hasSortOrder, LONG sortOrder)
 {
-    return HasSortOrder(plugin) ? std::to_string(plugin.sortOrder) : std::string("-");
+    return hasSortOrder ? std::to_string(sortOrder) : std::string("-");
 }
 
 } // namespace
@@ -84,7 +84,7 @@ std::string PluginText(const PluginRecord &plugin)
     head.AddRow({"Product", ToUtf8(plugin.product)});
     head.AddRow({"Copyright", ToUtf8(plugin.copyright)});
     head.AddRow({"Version", ToUtf8(plugin.version)});
-    head.AddRow({"Sort order", SortOrderText(plugin)});
+    head.AddRow({"Sort order", SortOrderText(HasSortOrder(plugin), plugin.sortOrder)});
     std::string text = head.Text();
     AddTextSection(text, "Visible names", plugin.visibleNames);
     AddTextSection(text, "Descriptions", plugin.descriptions);
@@ -96,10 +96,10 @@ std::string PluginText(const PluginRecord &plugin)
 
 void AddListHeader(TextColumns &table) { table.AddRow({"PLUGIN", "NAME", "COMPANY", "VERSION", "SORT ORDER"}); }
 
-void AddListRow(TextColumns &table, const PluginRecord &plugin, std::string_view language)
+void AddListRow(TextColumns &table, const ListedPlugin &plugin)
 {
-    table.AddRow({ToUtf8(plugin.plugin), ToUtf8(VisibleName(plugin, language)), ToUtf8(plugin.company),
-                  ToUtf8(plugin.version), SortOrderText(plugin)});
+    table.AddRow({ToUtf8(plugin.plugin), ToUtf8(plugin.name), ToUtf8(plugin.company), ToUtf8(plugin.version),
+                  SortOrderText(plugin.hasSortOrder, plugin.sortOrder)});
 }
 
 } // namespace zrpb

@@ -21,6 +21,6 @@ std::string PluginText(const PluginRecord &plugin);
 
 // The header and the rows of a category listing.
 void AddListHeader(TextColumns &table);
-void AddListRow(TextColumns &table, const PluginRecord &plugin, std::string_view language);
+void AddListRow(TextColumns &table, const ListedPlugin &plugin);
 
 } // namespace zrpb

@@ -27,10 +27,10 @@ const TextEntry *FindEntry(const std::vector<TextEntry> &table, std::string_view
     return nullptr;
 }
 
-kit::WString VisibleName(const PluginRecord &plugin, std::string_view language)
+kit::WString VisibleName(const std::vector<TextEntry> &visibleNames, std::string_view language)
 {
-    if (const TextEntry *entry = FindEntry(plugin.visibleNames, language)) return entry->text;
-    return plugin.visibleNames.empty() ? kit::WString() : plugin.visibleNames.front().text;
+    if (const TextEntry *entry = FindEntry(visibleNames, language)) return entry->text;
+    return visibleNames.empty() ? kit::WString() : visibleNames.front().text;
 }
 
 bool HasSortOrder(const PluginRecord &plugin) { return FindEntry(plugin.properties, layout::SortOrderUtf8) != nullptr; }

@@ -28,12 +28,26 @@ struct PluginRecord {
     LONG sortOrder = 0;
 };
 
+// What GetSortOrder reports for a plugin without the "SortOrder" property (a plugin with one
+// may report it too).
+constexpr LONG NoSortOrder = 2147483647;
+
+// What a line of "zrpb list CATEGORY" shows of a plugin.
+struct ListedPlugin {
+    kit::WString plugin;
+    kit::WString name; // the visible name in the language asked for, as VisibleName chooses it
+    kit::WString company;
+    kit::WString version;
+    LONG sortOrder = 0;
+    bool hasSortOrder = false;
+};
+
 // The entry whose key equals key with the ASCII letters folded, as the catalogue's tables
 // compare keys; null when there is none.
 const TextEntry *FindEntry(const std::vector<TextEntry> &table, std::string_view key);
 
 // The visible name in language (for instance "EN"), else the first name stored, else empty.
-kit::WString VisibleName(const PluginRecord &plugin, std::string_view language);
+kit::WString VisibleName(const std::vector<TextEntry> &visibleNames, std::string_view language);
 
 // Whether the plugin has the "SortOrder" property; without it, it sorts last.
 bool HasSortOrder(const PluginRecord &plugin);
