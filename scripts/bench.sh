@@ -3,7 +3,9 @@
 # Arguments go to the benchmark program, e.g. --benchmark_filter=Enumerate.
 # ZRPB_BENCH_WINE=1 also times the bulk installation on win32 under Wine (see the end).
 # "scripts/bench.sh goals" instead runs the read and commit goals beside TinyXML's parse and
-# save of the same files (five repetitions, medians), measures peak memory and the tool's
+# save of the same files (five repetitions, medians, the repetitions of all of them run in a
+# random order, so that a slow minute of a busy machine does not fall on one benchmark alone
+# and skew its ratios), measures peak memory and the tool's
 # list and export, and prints the report's table (scripts/bench_report.py); the JSON, the
 # report and the plot go to build/posix-bench/goals/.
 # Benchmarks are measurements, not tests: scripts/test.sh and ctest never run them.
@@ -34,7 +36,7 @@ if [ "${1:-}" = goals ]; then
   mkdir -p "$out"
   bin="$build/bin"
   "$bin/zrpb_bench" --benchmark_filter='TinyXml|Enumeration/|CommitFourTexts' --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json
 
   # Each probe in a process of its own; the tool runs against the module beside it and the
   # catalogue beside the module (the bench build's own, in its own emulated registry).
