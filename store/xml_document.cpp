@@ -226,7 +226,8 @@ HRESULT CXmlRegistry::CXmlDocument::Write()
         if (FAILED(m_loadStatus)) return m_loadStatus;
         // The copy of a malformed file is written rarely; its leftovers go with every write.
         RemoveStaleTemporaries(MalformedCopyPath(m_path));
-        std::string printed = PrintXmlDocument(std::as_const(*this).Xml(), m_byteOrderMark);
+        std::string printed = PrintXmlDocument(std::as_const(*this).Xml(), m_byteOrderMark,
+                                               m_sourceBytes ? m_sourceBytes->size() : 0);
         if (m_sourceMalformed && m_sourceBytes)
             ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(MalformedCopyPath(m_path), *m_sourceBytes));
         ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(m_path, printed));

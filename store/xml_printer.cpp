@@ -205,9 +205,12 @@ void PrintNode(const TiXmlNode &node, int depth, Printing &printing)
 
 } // namespace
 
-std::string PrintXmlDocument(const TiXmlDocument &document, bool byteOrderMark)
+std::string PrintXmlDocument(const TiXmlDocument &document, bool byteOrderMark, size_t sizeHint)
 {
     std::string out;
+    // With room for what a commit usually adds; growing a string of many megabytes by
+    // doubling would copy it several times, each time into fresh pages.
+    if (sizeHint) out.reserve(sizeHint + sizeHint / 64 + 4096);
     if (byteOrderMark) out += "\xEF\xBB\xBF";
     Printing printing{IsUtf8Document(document, byteOrderMark), out};
     for (const TiXmlNode *node = document.FirstChild(); node; node = node->NextSibling()) {

@@ -10,4 +10,6 @@
 
 #include <string>
 
-std::string PrintXmlDocument(const TiXmlDocument &document, bool byteOrderMark);
+// sizeHint: about how long the result will be (the size of the file the document was read
+// from, say), so that a large document is printed into one allocation.
+std::string PrintXmlDocument(const TiXmlDocument &document, bool byteOrderMark, size_t sizeHint = 0);
