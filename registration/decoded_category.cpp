@@ -23,6 +23,7 @@ std::shared_ptr<const DecodedCategory> Decode(REFGUID category, const CXmlRegist
     const std::vector<CXmlSubKey> subKeys = categoryKey.SubKeys();
     decoded->records.reserve(subKeys.size());
     entries.reserve(subKeys.size());
+    recordOfKey.reserve(subKeys.size());
     for (const CXmlSubKey &subKey : subKeys) {
         GUID plugin;
         if (FAILED(CLSIDFromString(subKey.name.c_str(), &plugin))) continue;

@@ -45,12 +45,15 @@ void DecodeTable(const CXmlRegistry *sub, CZRPBTextTable &table)
     for (const CXmlNamedValue &value : sub->Values()) table.Set(value.name.c_str(), value.text.c_str());
 }
 
+// The interfaces are the names of the values; their texts play no part.
 void DecodeInterfaces(const CXmlRegistry *sub, CZRPBGuidSet &interfaces)
 {
     if (!sub) return;
-    for (const CXmlNamedValue &value : sub->Values()) {
+    std::vector<kit::WString> names;
+    sub->EnumValueNames(names);
+    for (const kit::WString &name : names) {
         GUID iid;
-        if (SUCCEEDED(CLSIDFromString(value.name.c_str(), &iid))) interfaces.insert(iid);
+        if (SUCCEEDED(CLSIDFromString(name.c_str(), &iid))) interfaces.insert(iid);
     }
 }
 
