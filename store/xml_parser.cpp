@@ -1,5 +1,6 @@
 #include "store/xml_parser.h"
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -155,10 +156,23 @@ size_t XmlCharactersUpTo(const std::string &text)
     return i;
 }
 
-bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(unsigned char c) { return c >= 0x80 || c == '_' || c == ':' || IsAsciiLetter(c); }
-bool IsNameCharacter(unsigned char c) { return IsNameStart(c) || IsAsciiDigit(c) || c == '-' || c == '.'; }
+// What each byte may be in a name: kNameStart, kNameCharacter, both or neither. Every byte of a
+// multi-byte character counts as a letter, as the parser takes them.
+constexpr unsigned char kNameStart = 1;
+constexpr unsigned char kNameCharacter = 2;
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (unsigned c = 0; c < bytes.size(); ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool start = c >= 0x80 || c == '_' || c == ':' || letter;
+        const bool character = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        bytes[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (character ? kNameCharacter : 0));
+    }
+    return bytes;
+}();
+
+bool IsNameStart(unsigned char c) { return kNameBytes[c] & kNameStart; }
+bool IsNameCharacter(unsigned char c) { return kNameBytes[c] & kNameCharacter; }
 
 // The length of the XML name at text[from], 0 when none starts there.
 size_t NameLength(const std::string &text, size_t from)
