@@ -181,6 +181,9 @@ void CXmlRegistry::CXmlDocument::Load(const CatalogueBytes &read)
     if (read.status != S_OK || !read.bytes) return;
     m_sourceBytes = read.bytes;
     m_byteOrderMark = StartsWithByteOrderMark(*read.bytes);
+    // Nothing asks the module's documents for rows and columns; counting them is a quarter of
+    // the library's parse.
+    m_xml->SetTabSize(0);
     m_sourceMalformed = !ParseXmlDocument(*read.bytes, *m_xml);
     // What the library reads beyond XML is not kept: the rewrite must be well-formed, and the
     // original is kept beside it (".bad") as for any malformed file.

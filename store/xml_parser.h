@@ -18,7 +18,9 @@ constexpr size_t g_maxXmlNesting = 256;
 // held a NUL byte (the library stops reading there), it nested deeper than g_maxXmlNesting
 // (then only what comes before the too-deep element is parsed), or it was read as UTF-8 and
 // held bytes that are not UTF-8 of XML characters (they become U+FFFD). The document keeps
-// whatever was understood either way.
+// whatever was understood either way. Rows and columns are counted with the document's tab
+// size, as the library counts them; a tab size of 0 leaves them out (every node then reads as
+// row 1, column 1).
 bool ParseXmlDocument(const std::string &bytes, TiXmlDocument &document);
 
 // Whether name is an XML name (the library reads some that are not, an empty one among them).

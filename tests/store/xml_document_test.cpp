@@ -177,6 +177,23 @@ TEST(ParseXmlDocument, BrokenUtf8IsMalformedAndBecomesReplacementCharacters)
     }
 }
 
+// The tool's checker reports rows; the module's documents count none, and read the same.
+TEST(ParseXmlDocument, CountsRowsUnlessTheTabSizeIsZero)
+{
+    const std::string bytes = "<a>\r\n\t<b x=\"1\">text</b>\n</a>\n";
+    TiXmlDocument counted;
+    EXPECT_TRUE(ParseXmlDocument(bytes, counted));
+    TiXmlDocument uncounted;
+    uncounted.SetTabSize(0);
+    EXPECT_TRUE(ParseXmlDocument(bytes, uncounted));
+    const TiXmlElement *b = counted.RootElement()->FirstChildElement("b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Row(), 2);
+    EXPECT_EQ(b->Column(), 5);
+    EXPECT_EQ(uncounted.RootElement()->FirstChildElement("b")->Row(), 1);
+    EXPECT_EQ(PrintXmlDocument(uncounted, false), PrintXmlDocument(counted, false));
+}
+
 TEST(ParseXmlDocument, LineEndsBecomeLineFeeds)
 {
     const struct {
