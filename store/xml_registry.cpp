@@ -1,11 +1,15 @@
 #include "store/xml_registry.h"
 
 #include "store/catalogue_layout.h"
+#include "store/shared_forms.h"
 #include "store/string_manager.h"
 #include "store/xml_document.h"
 
 #include <tinyxml.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -49,10 +53,37 @@ TiXmlElement *AppendElement(TiXmlElement *parent, const char *name)
     return parent->InsertEndChild(TiXmlElement(name))->ToElement();
 }
 
-TiXmlElement *FindKeyElement(TiXmlElement *keys, const std::string &name)
+// The first key of each name in a list of a published version, which never changes.
+using KeyIndex = std::unordered_map<std::string_view, TiXmlElement *>;
+
+// Lists longer than this are looked up through an index when they belong to a version: the
+// readers of a catalogue of many categories or plugins would otherwise search it through
+// once per lookup.
+constexpr int kKeysScannedBeforeIndex = 32;
+
+std::shared_ptr<const KeyIndex> IndexOf(CSharedForms &forms, TiXmlElement *keys)
 {
-    for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey))
+    return forms.Get<KeyIndex>("keys@" + std::to_string(reinterpret_cast<uintptr_t>(keys)), [keys] {
+        auto index = std::make_shared<KeyIndex>();
+        for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey))
+            index->emplace(AttributeText(key, kId), key);
+        return std::shared_ptr<const KeyIndex>(std::move(index));
+    });
+}
+
+// The first key named name, byte for byte. forms: those of the version that keys belongs to,
+// or null for a tree of one's own.
+TiXmlElement *FindKeyElement(TiXmlElement *keys, const std::string &name, CSharedForms *forms = nullptr)
+{
+    int scanned = 0;
+    for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey)) {
         if (name == AttributeText(key, kId)) return key;
+        if (forms && ++scanned == kKeysScannedBeforeIndex) {
+            const std::shared_ptr<const KeyIndex> index = IndexOf(*forms, keys);
+            auto found = index->find(name);
+            return found != index->end() ? found->second : nullptr;
+        }
+    }
     return nullptr;
 }
 
@@ -130,7 +161,7 @@ HRESULT CXmlRegistry::EnsureKey()
     if (!m_parent) return E_UNEXPECTED;
     TiXmlElement *keys = m_parent->FirstChildElement(kKeys);
     if (keys) {
-        if (TiXmlElement *key = FindKeyElement(keys, m_name)) {
+        if (TiXmlElement *key = FindKeyElement(keys, m_name, SharedForms())) {
             m_element = key;
             return S_OK;
         }
@@ -245,7 +276,7 @@ HRESULT CXmlRegistry::FindKey(const WCHAR *name, CXmlRegistry &out) const
 {
     TiXmlElement *element = Element();
     TiXmlElement *keys = element ? element->FirstChildElement(kKeys) : nullptr;
-    TiXmlElement *key = keys ? FindKeyElement(keys, Utf8(name)) : nullptr;
+    TiXmlElement *key = keys ? FindKeyElement(keys, Utf8(name), SharedForms()) : nullptr;
     if (!key) {
         out = CXmlRegistry();
         return S_FALSE;

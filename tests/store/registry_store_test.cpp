@@ -166,6 +166,42 @@ TEST_F(RegistryCache, AWrittenTreeBecomesTheVersionAndLaterChangesCopyIt)
     EXPECT_EQ(seen.QueryValue(OLESTR("V"), text), S_FALSE);
 }
 
+// A long list of keys of a version is looked up through an index the version's readers share;
+// the answers are those of a search from the front: the first key of a name, exactly matched.
+TEST_F(RegistryCache, LongListsOfAVersionAnswerAsASearchFromTheFront)
+{
+    std::string keys;
+    for (int n = 0; n < 100; ++n) keys += "<Key Id=\"K" + std::to_string(n) + "\" />";
+    keys += "<Key Id=\"K50\"><Values><Value Id=\"Second\" Content=\"\" /></Values></Key><Key Id=\"k7\" />";
+    WriteBytes(m_catalogue, CatalogueWithKeys(keys.c_str()));
+    CXmlRegistry reader = OpenRegistry(m_path, false);
+    CXmlRegistry other = OpenRegistry(m_path, false);
+    struct Case {
+        const WCHAR *name;
+        HRESULT found;
+    } cases[] = {{OLESTR("K0"), S_OK}, {OLESTR("K31"), S_OK}, {OLESTR("K32"), S_OK}, {OLESTR("K99"), S_OK},
+                 {OLESTR("K50"), S_OK}, {OLESTR("k7"), S_OK},  {OLESTR("K7"), S_OK},  {OLESTR("K100"), S_FALSE},
+                 {OLESTR("k8"), S_FALSE}, {OLESTR(""), S_FALSE}};
+    for (const Case &c : cases) {
+        CXmlRegistry key, again, opened;
+        ASSERT_EQ(reader.FindKey(c.name, key), c.found) << Narrow(c.name);
+        ASSERT_EQ(other.FindKey(c.name, again), c.found) << Narrow(c.name);
+        if (c.found != S_OK) continue;
+        Names names;
+        key.EnumValueNames(names);
+        EXPECT_EQ(names, Names{}) << "the first key of the name, not a later one: " << Narrow(c.name);
+        EXPECT_EQ(key.Element(), again.Element());
+        ASSERT_EQ(reader.OpenKey(c.name, opened), S_OK);
+        EXPECT_EQ(opened.Element(), key.Element());
+    }
+    // A copy of one's own is searched as it is now.
+    ASSERT_EQ(reader.DeleteSubKey(OLESTR("K40")), S_OK);
+    CXmlRegistry key;
+    EXPECT_EQ(reader.FindKey(OLESTR("K40"), key), S_FALSE);
+    ASSERT_EQ(reader.FindKey(OLESTR("K99"), key), S_OK);
+    EXPECT_EQ(other.FindKey(OLESTR("K40"), key), S_OK);
+}
+
 TEST_F(RegistryCache, ReadingOperationsCreateNothing)
 {
     WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"A\"><Values><Value Id=\"X\" Content=\"first\" />"
