@@ -10,6 +10,45 @@
 
 namespace {
 
+constexpr RecordText PluginRecord::*kTexts[] = {&PluginRecord::company, &PluginRecord::product,
+                                                 &PluginRecord::copyright, &PluginRecord::version};
+
+// Puts the records in the order an enumeration first walks them, and their texts into one
+// block, each record's side by side, in the same order: a walk of many records then reads
+// both from one end to the other, instead of from wherever each was allocated among
+// everything else decoded.
+void Arrange(DecodedCategory &decoded)
+{
+    constexpr size_t kNotPlaced = static_cast<size_t>(-1);
+    std::vector<size_t> placed(decoded.records.size(), kNotPlaced);
+    std::vector<PluginRecord> arranged;
+    arranged.reserve(decoded.records.size());
+    for (size_t &index : decoded.order) {
+        if (placed[index] == kNotPlaced) {
+            placed[index] = arranged.size();
+            arranged.push_back(std::move(decoded.records[index]));
+        }
+        index = placed[index];
+    }
+    decoded.records = std::move(arranged);
+
+    size_t units = 0;
+    for (const PluginRecord &record : decoded.records)
+        for (auto text : kTexts) units += (record.*text).Length() + 1;
+    decoded.texts.resize(units);
+    OLECHAR *next = decoded.texts.data();
+    for (PluginRecord &record : decoded.records) {
+        for (auto text : kTexts) {
+            RecordText &field = record.*text;
+            const UINT length = field.Length();
+            if (length) std::copy(field.Get(), field.Get() + length, next);
+            next[length] = 0;
+            field.View(next, length);
+            next += length + 1;
+        }
+    }
+}
+
 std::shared_ptr<const DecodedCategory> Decode(REFGUID category, const CXmlRegistry &categoryKey)
 {
     auto decoded = std::make_shared<DecodedCategory>();
@@ -41,6 +80,7 @@ std::shared_ptr<const DecodedCategory> Decode(REFGUID category, const CXmlRegist
                      [](const Entry &a, const Entry &b) { return a.sortOrder < b.sortOrder; });
     decoded->order.reserve(entries.size());
     for (const Entry &entry : entries) decoded->order.push_back(entry.record);
+    Arrange(*decoded);
     return decoded;
 }
 

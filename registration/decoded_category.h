@@ -9,8 +9,10 @@
 #include <vector>
 
 struct DecodedCategory {
-    // One record per distinct plugin key, in document order.
+    // One record per distinct plugin key, in the order the enumeration first lists them; their
+    // four texts are views of texts, which holds them in the same order.
     std::vector<PluginRecord> records;
+    std::vector<OLECHAR> texts;
     // The enumeration: indexes into records, ascending by sort order and, within one order,
     // in document order. A duplicated plugin key appears once for each time it is listed,
     // with the record of the first key of that name.

@@ -63,7 +63,7 @@ void DecodePluginRecord(const CXmlRegistry &key, PluginRecord &record)
 {
     static const struct {
         const WCHAR *name;
-        kit::BString PluginRecord::*field;
+        RecordText PluginRecord::*field;
     } texts[] = {
         {layout::Company, &PluginRecord::company},
         {layout::Product, &PluginRecord::product},

@@ -1,20 +1,20 @@
-// PluginRecord: one plugin's description as the catalogue holds it, decoded: the texts as
-// BSTRs, the tables, the interfaces and the sort order. Description objects show a record;
-// the records of an enumeration are shared, immutable, by every object handed out for them.
+// PluginRecord: one plugin's description as the catalogue holds it, decoded: the texts, the
+// tables, the interfaces and the sort order. Description objects show a record; the records
+// of an enumeration are shared, immutable, by every object handed out for them.
 #pragma once
 
-#include "kit/bstr.h"
 #include "registration/guid_set.h"
+#include "registration/record_text.h"
 #include "registration/text_table.h"
 #include "store/xml_registry.h"
 
 struct PluginRecord {
     GUID plugin = GUID_NULL;
     GUID category = GUID_NULL;
-    kit::BString company;
-    kit::BString product;
-    kit::BString copyright;
-    kit::BString version;
+    RecordText company;
+    RecordText product;
+    RecordText copyright;
+    RecordText version;
     CZRPBTextTable visibleNames;
     CZRPBTextTable descriptions;
     CZRPBTextTable properties;

@@ -116,7 +116,7 @@ private:
     // the interface method they serve.
     template <class Body>
     HRESULT Write(const char *method, Body &&body) noexcept;
-    using TextField = kit::BString PluginRecord::*;
+    using TextField = RecordText PluginRecord::*;
     using TableField = CZRPBTextTable PluginRecord::*;
     HRESULT SetText(const char *method, TextField field, BSTR text) noexcept;
     HRESULT SetKeyedText(const char *method, TableField table, BSTR key, BSTR text) noexcept;

@@ -25,7 +25,7 @@ HRESULT CZRPBPluginRegistration::SetText(const char *method, TextField field, BS
 {
     return Write(method, [&]() -> HRESULT {
         if (!text) return E_INVALIDARG;
-        kit::BString &stored = OwnRecord().*field;
+        RecordText &stored = OwnRecord().*field;
         // The old text goes first: a copy that fails for lack of memory leaves the field null,
         // which commits as an empty text.
         stored.Reset();
@@ -117,7 +117,7 @@ namespace {
 
 const WCHAR EmptyText[] = OLESTR("");
 
-const WCHAR *TextOrEmpty(const kit::BString &field) noexcept { return field.IsNull() ? EmptyText : field.Get(); }
+const WCHAR *TextOrEmpty(const RecordText &field) noexcept { return field.IsNull() ? EmptyText : field.Get(); }
 
 HRESULT OpenSubKey(CXmlRegistry &key, const WCHAR *name, CXmlRegistry &sub)
 {
@@ -157,7 +157,7 @@ HRESULT CZRPBPluginRegistration::WriteDescription(CXmlRegistry &key)
     const PluginRecord &record = Record();
     const struct {
         const WCHAR *name;
-        const kit::BString &field;
+        const RecordText &field;
     } texts[] = {
         {layout::Company, record.company},
         {layout::Product, record.product},
