@@ -98,8 +98,8 @@ TEST_F(FileFormat, PrinterMatchesTheLibrarysSaveFile)
         "  <Deep><Deeper><Deepest v=\"&#x0A;\"/></Deeper></Deep>\n  <!-- inside -->\n  <?keep this?>\n</Root>\n",
         "\xEF\xBB\xBF<XMLRegistry><Keys><Key Id=\"\xC3\xA9\"/></Keys></XMLRegistry>",
         // Attribute values with each character the encoding replaces, in both kinds of quotes.
-        "<R plain=\"a b.c\" amp=\"x &amp; y\" lt=\"&lt;tag&gt;\" dq='say \"hi\"' sq=\"it's\" both='\"&apos;'"
-        " tab=\"&#x09;\" unit=\"&#x1F;end\" wide=\"\xC3\xA9\xE2\x82\xAC\" empty=\"\">t &amp; &lt;&#x0D;</R>",
+        ("<R plain=\"a b.c\" amp=\"x &amp; y\" lt=\"&lt;tag&gt;\" dq='say \"hi\"' sq=\"it's\" both='\"&apos;'"
+         " tab=\"&#x09;\" unit=\"&#x1F;end\" wide=\"\xC3\xA9\xE2\x82\xAC\" empty=\"\">t &amp; &lt;&#x0D;</R>"),
     };
     for (const char *source : sources) {
         TiXmlDocument document;
