@@ -321,7 +321,7 @@ TEST_P(AllocationFailures, InstallAFolder)
     const std::string complete = ReadBytes(Catalogue());
     WriteBytes(Catalogue(), empty);
     ReleaseRegistryCache();
-    auto registrationLost = [this, complete] { return ReadBytes(Catalogue()) != complete; };
+    auto registrationLost = [complete] { return ReadBytes(Catalogue()) != complete; };
     // Each module registers itself, so an installation that failed part-way leaves the
     // modules before it registered: right, as long as each description there is whole.
     const std::map<std::string, std::string> described = PluginKeys(complete);
