@@ -11,34 +11,36 @@
 class RecordText {
 public:
     RecordText() noexcept = default;
-    RecordText(const RecordText &other) : m_own(other.m_text, other.m_length) { Follow(); }
+    explicit RecordText(kit::BString own) noexcept { Own(std::move(own)); }
+    RecordText(const RecordText &other) : RecordText(kit::BString(other.m_text, other.m_length)) {}
     RecordText(RecordText &&other) noexcept
-        : m_own(std::move(other.m_own)), m_text(std::exchange(other.m_text, nullptr)),
-          m_length(std::exchange(other.m_length, 0))
+        : m_text(std::exchange(other.m_text, nullptr)), m_length(std::exchange(other.m_length, 0)),
+          m_owned(std::exchange(other.m_owned, false))
     {
     }
+    ~RecordText() { Release(); }
     RecordText &operator=(RecordText other) noexcept
     {
-        std::swap(m_own, other.m_own);
         std::swap(m_text, other.m_text);
         std::swap(m_length, other.m_length);
+        std::swap(m_owned, other.m_owned);
         return *this;
     }
     RecordText &operator=(kit::BString own) noexcept
     {
-        m_own = std::move(own);
-        Follow();
+        Release();
+        Own(std::move(own));
         return *this;
     }
 
     // Shows length units at text (not null, NUL-terminated), which the caller keeps alive.
     void View(const OLECHAR *text, UINT length) noexcept
     {
-        m_own.Reset();
+        Release();
         m_text = text;
         m_length = length;
     }
-    void Reset() noexcept { *this = kit::BString(); }
+    void Reset() noexcept { Release(); }
 
     // NUL-terminated; null for no text, as a null BSTR.
     const OLECHAR *Get() const noexcept { return m_text; }
@@ -50,13 +52,22 @@ public:
     BSTR CopyOut() const { return kit::BString::CopyLen(m_text, m_length); }
 
 private:
-    void Follow() noexcept
+    void Own(kit::BString own) noexcept
     {
-        m_text = m_own.Get();
-        m_length = m_own.Length();
+        m_length = own.Length();
+        m_text = own.Detach();
+        m_owned = m_text != nullptr;
+    }
+    void Release() noexcept
+    {
+        if (m_owned) SysFreeString(const_cast<OLECHAR *>(m_text));
+        m_text = nullptr;
+        m_length = 0;
+        m_owned = false;
     }
 
-    kit::BString m_own;
+    // A BSTR of its own when m_owned.
     const OLECHAR *m_text = nullptr;
     UINT m_length = 0;
+    bool m_owned = false;
 };
