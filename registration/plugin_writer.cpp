@@ -203,7 +203,11 @@ STDMETHODIMP CZRPBPluginRegistration::Commit()
             CXmlRegistry key;
             ZRPB_RETURN_IF_FAILED(collected ? OpenCollectedPluginKey(plugin, category, key)
                                             : OpenPluginKey(plugin, category, KEY_ALL_ACCESS, key));
-            ZRPB_RETURN_IF_FAILED(WriteDescription(key));
+            // A description that stopped half-way is not written when the key goes.
+            if (const HRESULT written = WriteDescription(key); FAILED(written)) {
+                key.DiscardChanges();
+                return written;
+            }
             // Written now rather than when the last handle goes, so that a file that could not
             // be written is reported instead of lost.
             hr = collected ? CollectPluginKey(plugin, category, key) : key.Save();

@@ -47,6 +47,8 @@ public:
     void SetReadOnly(bool readOnly) noexcept;
     // Has an effect only on a writable document.
     void MarkModified() noexcept;
+    // The changes made so far are never written; the tree keeps them.
+    void DiscardChanges() noexcept { m_modified = false; }
     bool IsModified() const noexcept { return m_modified; }
     bool IsReadOnly() const noexcept { return m_readOnly; }
     const kit::WString &Path() const noexcept { return m_path; }

@@ -328,3 +328,8 @@ HRESULT CXmlRegistry::Save()
     if (!m_document) return E_HANDLE;
     return m_document->Save();
 }
+
+void CXmlRegistry::DiscardChanges() noexcept
+{
+    if (m_document) m_document->DiscardChanges();
+}

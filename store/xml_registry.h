@@ -57,6 +57,9 @@ public:
     // system error). Either way these changes are not written again when the last handle
     // goes; later changes are. E_HANDLE for a handle without a document.
     HRESULT Save();
+    // For an operation that failed half-way: the changes made so far through any handle on
+    // this document are not written, neither by Save nor when the last handle goes.
+    void DiscardChanges() noexcept;
 
     const DocumentPtr &GetDocument() const noexcept { return m_document; }
     TiXmlElement *Element() const;

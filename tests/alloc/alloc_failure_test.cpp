@@ -284,8 +284,15 @@ HRESULT EnumerateAndReadEverything()
 TEST_P(AllocationFailures, Commit)
 {
     ASSERT_EQ(CommitFullDescription(NumberedGuid(0xA110CA7E, 10)), S_OK);
-    FailEachAllocation(
-        {"commit", [] { return CommitFullDescription(NumberedGuid(0xA110CA7E, 11)); }, Catalogue(), nullptr, nullptr, nullptr});
+    // A plugin of each kind's own, which the file does not hold yet: over a complete earlier
+    // description, a half-written one would look complete.
+    const GUID plugin = NumberedGuid(0xA110CA7E, 20 + static_cast<unsigned>(GetParam()));
+    FailEachAllocation({"commit", [plugin] { return CommitFullDescription(plugin); }, Catalogue(), nullptr, nullptr, nullptr});
+    // The tests after this one find the category as it was.
+    HRESULT hr;
+    const kit::ComPtr<IZRPBRegistration> service = NewService(hr);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(service->RemovePluginRegistration(plugin, kCategory), S_OK);
 }
 
 TEST_P(AllocationFailures, EnumerateAndReadEveryGetter)
