@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr RecordText PluginRecord::*kTexts[] = {&PluginRecord::company, &PluginRecord::product,
-                                                 &PluginRecord::copyright, &PluginRecord::version};
-
 // Puts the records in the order an enumeration first walks them, and their texts into one
 // block, each record's side by side, in the same order: a walk of many records then reads
 // both from one end to the other, instead of from wherever each was allocated among
@@ -34,11 +31,11 @@ void Arrange(DecodedCategory &decoded)
 
     size_t units = 0;
     for (const PluginRecord &record : decoded.records)
-        for (auto text : kTexts) units += (record.*text).Length() + 1;
+        for (auto text : kRecordTexts) units += (record.*text).Length() + 1;
     decoded.texts.resize(units);
     OLECHAR *next = decoded.texts.data();
     for (PluginRecord &record : decoded.records) {
-        for (auto text : kTexts) {
+        for (auto text : kRecordTexts) {
             RecordText &field = record.*text;
             const UINT length = field.Length();
             if (length) std::copy(field.Get(), field.Get() + length, next);

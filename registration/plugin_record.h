@@ -27,6 +27,10 @@ struct PluginRecord {
     void RefreshSortOrder();
 };
 
+// The four texts, in the order the catalogue stores them.
+inline constexpr RecordText PluginRecord::*kRecordTexts[] = {&PluginRecord::company, &PluginRecord::product,
+                                                             &PluginRecord::copyright, &PluginRecord::version};
+
 // Reads the description below key without changing anything. Absent parts read as empty
 // (the texts as empty, not null, BSTRs), as does everything below an unbound key. A table
 // value that appears twice reads the first value's text both times, as the store finds it;

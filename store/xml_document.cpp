@@ -120,7 +120,6 @@ void CXmlRegistry::CXmlDocument::CopyVersionTree(bool handlesExist)
             }
         }
     }
-    m_copies.resize(m_generation);
     m_copies.push_back(std::move(copies));
     m_xml = std::move(tree);
     m_copied = true;
