@@ -249,6 +249,13 @@ size_t FileSizeHint(const FileHandle &file)
 
 } // namespace
 
+bool SameContent(const CatalogueBytes &a, const CatalogueBytes &b) noexcept
+{
+    if (a.status != b.status) return false;
+    if (!a.bytes || !b.bytes) return !a.bytes && !b.bytes;
+    return a.bytes == b.bytes || *a.bytes == *b.bytes;
+}
+
 CatalogueBytes ReadCatalogueFile(const kit::WString &path) { return ReadCatalogueFile(path, nullptr); }
 
 CatalogueBytes ReadCatalogueFile(const kit::WString &path, const std::shared_ptr<const std::string> &known)

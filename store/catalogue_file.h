@@ -15,6 +15,9 @@ struct CatalogueBytes {
     std::shared_ptr<const std::string> bytes; // set only for S_OK
 };
 
+// Whether two reads found the same: the same status and, for S_OK, the same bytes.
+bool SameContent(const CatalogueBytes &a, const CatalogueBytes &b) noexcept;
+
 CatalogueBytes ReadCatalogueFile(const kit::WString &path);
 // The same, for a caller that holds bytes the file may still hold: when it does, the result
 // shares known instead of a new copy.
