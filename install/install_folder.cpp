@@ -30,7 +30,7 @@ DllInstallEntry FindEntryPoint(HMODULE module)
     return kit::ModuleExport<DllInstallEntry>(module, DllInstallName);
 }
 
-void InstallModule(LPCWSTR path, const InstallTrace &trace, CChangeCollectionScope &changes)
+void InstallModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation)
 {
     trace.Print(TraceStep::Path, path);
     kit::ModuleHandle module(LoadLibraryW(path));
@@ -42,7 +42,7 @@ void InstallModule(LPCWSTR path, const InstallTrace &trace, CChangeCollectionSco
         // installed either way.
         (void)entry(TRUE, nullptr);
         trace.Print(TraceStep::Installed);
-        changes.WriteIfDue();
+        installation.WriteIfDue();
     }
     module.Reset();
     trace.Print(TraceStep::Freed);
@@ -51,7 +51,7 @@ void InstallModule(LPCWSTR path, const InstallTrace &trace, CChangeCollectionSco
 } // namespace
 
 void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags,
-                   CChangeCollectionScope &changes) noexcept
+                   InstallationScope &installation) noexcept
 {
     const InstallTrace trace(traceFlags);
     WCHAR searchPath[MAX_PATH];
@@ -67,9 +67,9 @@ void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlag
         WCHAR entryPath[MAX_PATH];
         if (!JoinPath(entryPath, folder, entry.cFileName)) continue;
         if (isFolder)
-            InstallFolder(entryPath, pattern, recurse, traceFlags, changes);
+            InstallFolder(entryPath, pattern, recurse, traceFlags, installation);
         else
-            InstallModule(entryPath, trace, changes);
+            InstallModule(entryPath, trace, installation);
     } while (FindNextFileW(search.Get(), &entry));
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kit/platform.h"
-#include "store/collected_changes.h"
+#include "install/installation_scope.h"
 
 namespace install {
 
@@ -16,6 +16,6 @@ using DllInstallEntry = HRESULT(STDAPICALLTYPE *)(BOOL install, LPCWSTR commandL
 // failing entry point are all passed over. After each DllInstall returns, the changes that
 // the modules made so far are written when they are due.
 void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags,
-                   CChangeCollectionScope &changes) noexcept;
+                   InstallationScope &installation) noexcept;
 
 } // namespace install

@@ -1,15 +1,25 @@
-// InstallationScope: the process-wide settings that hold while bulk installations run. The
-// installation-in-progress flag makes every store access read the catalogue afresh, so that
-// what one module's DllInstall commits is seen by the next; the error mode keeps the system
-// from showing message boxes while modules load.
+// InstallationScope: what holds while bulk installations run in this process, in one place.
 //
-// Installations on different service objects may overlap. The first one in sets both, and
-// the last one out clears the flag and puts back the error mode found by the first, so an
-// installation that ends early neither clears the flag under another that still runs nor
-// leaves the quiet error mode behind for good.
+// - The error mode: critical errors, general protection faults and files that cannot be opened
+//   fail quietly while modules load.
+// - The collection: a commit or removal of a plugin description that a module makes in its
+//   DllInstall does not rewrite the catalogue itself. The store hands it to the running
+//   installation (store/installation_view.h), which keeps it in memory, applies it at once to
+//   what this process reads, and writes what it holds whenever it finds that 250 ms have passed
+//   since the last write, and before the installation returns: under the writer lock, applied
+//   to the file as it is at that moment, so that what other processes wrote in between is
+//   kept.
+// - While an installation runs, the store reads the file afresh at every access, so that what
+//   a module reads includes what other processes wrote meanwhile.
+//
+// Installations on different service objects may overlap. They share all of it: the first one
+// in sets the error mode and starts the collection, and the last one out writes what is left,
+// puts back the error mode found by the first and ends the collection.
 #pragma once
 
 #include "kit/platform.h"
+
+#include <chrono>
 
 namespace install {
 
@@ -19,12 +29,25 @@ constexpr UINT InstallationErrorMode =
     SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOALIGNMENTFAULTEXCEPT | SEM_NOOPENFILEERRORBOX;
 static_assert(InstallationErrorMode == 0x8007);
 
+// The longest time collected changes wait for a write while modules keep returning.
+constexpr std::chrono::milliseconds CollectedChangesWriteInterval{250};
+
+// One installation's share: begun by the constructor; Finish writes what is collected (its
+// result is the installation's). An unfinished scope finishes when it is destroyed.
 class [[nodiscard]] InstallationScope {
 public:
     InstallationScope() noexcept;
     InstallationScope(const InstallationScope &) = delete;
     InstallationScope &operator=(const InstallationScope &) = delete;
     ~InstallationScope();
+
+    // Writes the collected changes when the interval has passed since the last write. A
+    // failure keeps them for the next attempt.
+    void WriteIfDue() noexcept;
+    HRESULT Finish() noexcept;
+
+private:
+    bool m_finished = false;
 };
 
 } // namespace install

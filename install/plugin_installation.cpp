@@ -44,15 +44,12 @@ HRESULT RunPluginInstallation(BSTR folder, BSTR extension, VARIANT_BOOL recurse,
     WCHAR pattern[PatternBufferLength] = OLESTR("*");
     wcscat_s(pattern, PatternBufferLength, IsEmpty(extension) ? DefaultExtension : extension);
 
-    // Nothing runs before the search that the settings would change, so they are set only
-    // around it.
-    const InstallationScope settings;
-    // The modules' commits are collected and written together; the last write is the
-    // installation's result, the only one it reports. It is made while the installation
-    // settings still hold.
-    CChangeCollectionScope changes;
-    InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags, changes);
-    return changes.Finish();
+    // Nothing runs before the search that the installation's settings would change, so they
+    // hold only around it. The modules' commits are collected and written together; the last
+    // write is the installation's result, the only one it reports.
+    InstallationScope installation;
+    InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags, installation);
+    return installation.Finish();
 }
 
 } // namespace install

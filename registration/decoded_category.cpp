@@ -1,11 +1,11 @@
 #include "registration/decoded_category.h"
 
-#include "registration/plugin_key.h"
+#include "registration/sort_order.h"
 #include "store/shared_forms.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
-#include <cstdint>
-#include <string>
 #include <unordered_map>
 
 namespace {
@@ -31,12 +31,12 @@ void Arrange(DecodedCategory &decoded)
 
     size_t units = 0;
     for (const PluginRecord &record : decoded.records)
-        for (auto text : kRecordTexts) units += (record.*text).Length() + 1;
+        for (const RecordTextField &text : kRecordTexts) units += (record.*text.field).Length() + 1;
     decoded.texts.resize(units);
     OLECHAR *next = decoded.texts.data();
     for (PluginRecord &record : decoded.records) {
-        for (auto text : kRecordTexts) {
-            RecordText &field = record.*text;
+        for (const RecordTextField &text : kRecordTexts) {
+            RecordText &field = record.*text.field;
             const UINT length = field.Length();
             if (length) std::copy(field.Get(), field.Get() + length, next);
             next[length] = 0;
@@ -46,9 +46,9 @@ void Arrange(DecodedCategory &decoded)
     }
 }
 
-std::shared_ptr<const DecodedCategory> Decode(REFGUID category, const CXmlRegistry &categoryKey)
+boost::shared_ptr<const DecodedCategory> Decode(REFGUID category, const CXmlRegistry &categoryKey)
 {
-    auto decoded = std::make_shared<DecodedCategory>();
+    auto decoded = boost::make_shared<DecodedCategory>();
     struct Entry {
         LONG sortOrder;
         size_t record;
@@ -74,7 +74,7 @@ std::shared_ptr<const DecodedCategory> Decode(REFGUID category, const CXmlRegist
     }
     // Stable: plugins of one sort order keep the order of the file.
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry &a, const Entry &b) { return a.sortOrder < b.sortOrder; });
+                     [](const Entry &a, const Entry &b) { return SortsBefore(a.sortOrder, b.sortOrder); });
     decoded->order.reserve(entries.size());
     for (const Entry &entry : entries) decoded->order.push_back(entry.record);
     Arrange(*decoded);
@@ -83,20 +83,17 @@ std::shared_ptr<const DecodedCategory> Decode(REFGUID category, const CXmlRegist
 
 } // namespace
 
-std::shared_ptr<const DecodedCategory> DecodeCategory(REFGUID category, const CXmlRegistry &categoryKey)
+boost::shared_ptr<const DecodedCategory> DecodeCategory(REFGUID category, const CXmlRegistry &categoryKey)
 {
     CSharedForms *forms = categoryKey.SharedForms();
     const TiXmlElement *element = categoryKey.Element();
     if (!forms || !element) return Decode(category, categoryKey);
-    // The key's element names the key within its version for as long as the version lives.
-    WCHAR guid[GuidTextBuffer];
-    if (StringFromGUID2(category, guid, GuidTextBuffer) == 0) return Decode(category, categoryKey);
-    std::string name = "plugins " + std::to_string(reinterpret_cast<uintptr_t>(element)) + " ";
-    for (const WCHAR *unit = guid; *unit; ++unit) name += static_cast<char>(*unit);
-    return forms->Get<DecodedCategory>(name, [&] { return Decode(category, categoryKey); });
+    // The key's element names the key within its version for as long as the version lives, and
+    // its name is the category's text, so it stands for the category too.
+    return forms->Get<DecodedCategory>(element, [&] { return Decode(category, categoryKey); });
 }
 
-std::shared_ptr<const PluginRecord> RecordAt(const std::shared_ptr<const DecodedCategory> &decoded, size_t index)
+boost::shared_ptr<const PluginRecord> RecordAt(const boost::shared_ptr<const DecodedCategory> &decoded, size_t index)
 {
-    return std::shared_ptr<const PluginRecord>(decoded, &decoded->records[decoded->order[index]]);
+    return boost::shared_ptr<const PluginRecord>(decoded, &decoded->records[decoded->order[index]]);
 }

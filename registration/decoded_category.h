@@ -5,7 +5,8 @@
 
 #include "registration/plugin_record.h"
 
-#include <memory>
+#include <boost/shared_ptr.hpp>
+
 #include <vector>
 
 struct DecodedCategory {
@@ -22,7 +23,7 @@ struct DecodedCategory {
 // The decoded form of the plugins below categoryKey (the key of category, possibly unbound),
 // shared with every reader of the same version when the key's document still shares one.
 // Entries whose names are not GUIDs are left out.
-std::shared_ptr<const DecodedCategory> DecodeCategory(REFGUID category, const CXmlRegistry &categoryKey);
+boost::shared_ptr<const DecodedCategory> DecodeCategory(REFGUID category, const CXmlRegistry &categoryKey);
 
 // The record at position index of the enumeration, sharing the ownership of the whole.
-std::shared_ptr<const PluginRecord> RecordAt(const std::shared_ptr<const DecodedCategory> &decoded, size_t index);
+boost::shared_ptr<const PluginRecord> RecordAt(const boost::shared_ptr<const DecodedCategory> &decoded, size_t index);

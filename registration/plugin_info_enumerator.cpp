@@ -51,7 +51,7 @@ void CZRPBPluginInfoEnumerator::InsertSorted(IZRPBPluginInfo *item)
     ObjectLock lock(this);
     const LONG key = SortKeyOf(item);
     auto position = std::upper_bound(m_items.begin(), m_items.end(), key,
-                                     [](LONG newKey, IZRPBPluginInfo *present) { return newKey < SortKeyOf(present); });
+                                     [](LONG newKey, IZRPBPluginInfo *present) { return SortsBefore(newKey, SortKeyOf(present)); });
     // The slot first, then the copy into it: a list that cannot grow raises before any
     // reference is taken.
     auto slot = m_items.insert(position, nullptr);

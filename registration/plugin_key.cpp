@@ -1,45 +1,60 @@
 #include "registration/plugin_key.h"
 
+#include "kit/com_boundary.h"
+#include "kit/guid_text.h"
+#include "store/catalogue_writer.h"
 #include "store/registry_store.h"
 
 namespace {
 
-HRESULT OpenGuidKey(REFGUID guid, CXmlRegistry &key)
+std::string KeyName(REFGUID guid) { return std::string(kit::GuidText(guid).Ascii()); }
+
+// The names of the key a description of (plugin, category) is written to.
+KeyPath DescriptionPath(REFCLSID plugin, REFGUID category)
 {
-    WCHAR text[GuidTextBuffer];
-    if (StringFromGUID2(guid, text, GuidTextBuffer) == 0) return E_FAIL;
-    return key.OpenKey(text, key);
+    KeyPath path;
+    if (IsEqualGUID(category, GUID_NULL)) return path;
+    path.push_back(KeyName(category));
+    if (!IsEqualGUID(plugin, GUID_NULL)) path.push_back(KeyName(plugin));
+    return path;
 }
 
-HRESULT FindGuidKey(REFGUID guid, CXmlRegistry &key)
+// A root handle on the catalogue, unless its file could not be read.
+HRESULT OpenRoot(DWORD access, CXmlRegistry &root)
 {
-    WCHAR text[GuidTextBuffer];
-    if (StringFromGUID2(guid, text, GuidTextBuffer) == 0) return E_FAIL;
-    return key.FindKey(text, key);
+    // The copy is writable exactly when access asks for it, and then holds the writer lock.
+    root = OpenCatalogue(access);
+    return FAILED(root.LoadStatus()) ? root.LoadStatus() : S_OK;
 }
 
 } // namespace
 
 HRESULT OpenPluginKey(REFCLSID plugin, REFGUID category, DWORD access, CXmlRegistry &key)
 {
-    // The copy is writable exactly when access asks for it, and then holds the writer lock.
-    key = OpenCatalogue(access);
-    // A file that is there but could not be read is no empty catalogue: nothing is handed out.
-    const HRESULT read = key.LoadStatus();
-    if (FAILED(read)) return read;
-    if (IsEqualGUID(category, GUID_NULL)) return S_OK;
-    HRESULT hr = OpenGuidKey(category, key);
-    if (FAILED(hr) || IsEqualGUID(plugin, GUID_NULL)) return hr;
-    return OpenGuidKey(plugin, key);
+    ZRPB_RETURN_IF_FAILED(OpenRoot(access, key));
+    for (const std::string &name : DescriptionPath(plugin, category)) ZRPB_RETURN_IF_FAILED(key.OpenKey(name, key));
+    return S_OK;
 }
 
 HRESULT FindPluginKey(REFCLSID plugin, REFGUID category, CXmlRegistry &key)
 {
-    key = OpenCatalogue(KEY_READ);
-    const HRESULT read = key.LoadStatus();
-    if (FAILED(read)) return read;
-    if (IsEqualGUID(category, GUID_NULL)) return S_OK;
-    HRESULT hr = FindGuidKey(category, key);
-    if (hr != S_OK || IsEqualGUID(plugin, GUID_NULL)) return hr;
-    return FindGuidKey(plugin, key);
+    ZRPB_RETURN_IF_FAILED(OpenRoot(KEY_READ, key));
+    for (const std::string &name : DescriptionPath(plugin, category)) {
+        const HRESULT hr = key.FindKey(name, key);
+        if (hr != S_OK) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CommitPluginKey(REFCLSID plugin, REFGUID category, CCatalogueOperation::Describer describe)
+{
+    return CommitOperation(CCatalogueOperation::Describe(DescriptionPath(plugin, category), std::move(describe)));
+}
+
+HRESULT RemovePluginKey(REFCLSID plugin, REFGUID category)
+{
+    KeyPath path;
+    if (!IsEqualGUID(category, GUID_NULL)) path.push_back(KeyName(category));
+    path.push_back(KeyName(plugin));
+    return CommitOperation(CCatalogueOperation::Remove(std::move(path)));
 }

@@ -30,7 +30,7 @@ HRESULT OpenPluginObject(REFCLSID plugin, REFGUID category, bool readOnly, kit::
     return S_OK;
 }
 
-HRESULT ShowPluginObject(std::shared_ptr<const PluginRecord> record, kit::ComPtr<CZRPBPluginObject> &object)
+HRESULT ShowPluginObject(boost::shared_ptr<const PluginRecord> record, kit::ComPtr<CZRPBPluginObject> &object)
 {
     object.Reset();
     kit::ComPtr<CZRPBPluginObject> shown;

@@ -14,4 +14,4 @@ using CZRPBPluginObject = CComObject<CZRPBPluginRegistration>;
 HRESULT OpenPluginObject(REFCLSID plugin, REFGUID category, bool readOnly, kit::ComPtr<CZRPBPluginObject> &object);
 
 // A read-only description object showing record, which it shares.
-HRESULT ShowPluginObject(std::shared_ptr<const PluginRecord> record, kit::ComPtr<CZRPBPluginObject> &object);
+HRESULT ShowPluginObject(boost::shared_ptr<const PluginRecord> record, kit::ComPtr<CZRPBPluginObject> &object);

@@ -1,7 +1,6 @@
 #include "registration/plugin_record.h"
 
 #include "registration/sort_order.h"
-#include "store/catalogue_layout.h"
 
 #include <vector>
 
@@ -61,17 +60,8 @@ void DecodeInterfaces(const CXmlRegistry *sub, CZRPBGuidSet &interfaces)
 
 void DecodePluginRecord(const CXmlRegistry &key, PluginRecord &record)
 {
-    static const struct {
-        const WCHAR *name;
-        RecordText PluginRecord::*field;
-    } texts[] = {
-        {layout::Company, &PluginRecord::company},
-        {layout::Product, &PluginRecord::product},
-        {layout::Copyright, &PluginRecord::copyright},
-        {layout::Version, &PluginRecord::version},
-    };
     const std::vector<CXmlNamedValue> values = key.Values();
-    for (const auto &entry : texts) {
+    for (const RecordTextField &entry : kRecordTexts) {
         const kit::WString *text = FindText(values, entry.name);
         record.*entry.field = text ? kit::BString(*text) : kit::BString(OLESTR(""), 0);
     }

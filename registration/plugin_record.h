@@ -6,6 +6,7 @@
 #include "registration/guid_set.h"
 #include "registration/record_text.h"
 #include "registration/text_table.h"
+#include "store/catalogue_layout.h"
 #include "store/xml_registry.h"
 
 struct PluginRecord {
@@ -27,9 +28,17 @@ struct PluginRecord {
     void RefreshSortOrder();
 };
 
-// The four texts, in the order the catalogue stores them.
-inline constexpr RecordText PluginRecord::*kRecordTexts[] = {&PluginRecord::company, &PluginRecord::product,
-                                                             &PluginRecord::copyright, &PluginRecord::version};
+// The four texts, with the names of their values, in the order the catalogue stores them.
+struct RecordTextField {
+    const WCHAR *name;
+    RecordText PluginRecord::*field;
+};
+inline constexpr RecordTextField kRecordTexts[] = {
+    {layout::Company, &PluginRecord::company},
+    {layout::Product, &PluginRecord::product},
+    {layout::Copyright, &PluginRecord::copyright},
+    {layout::Version, &PluginRecord::version},
+};
 
 // Reads the description below key without changing anything. Absent parts read as empty
 // (the texts as empty, not null, BSTRs), as does everything below an unbound key. A table

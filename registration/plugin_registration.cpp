@@ -2,6 +2,8 @@
 
 #include "kit/com_boundary.h"
 
+#include <boost/make_shared.hpp>
+
 kit::InterfaceTable CZRPBPluginRegistration::InterfaceTable() noexcept
 {
     // Late-bound callers reach the reading face; the writing face exists only on objects
@@ -26,7 +28,7 @@ PluginRecord &CZRPBPluginRegistration::OwnRecord()
 {
     // Only a writable object changes its record, and a loaded one owns it already.
     if (!m_ownRecord) {
-        m_ownRecord = std::make_shared<PluginRecord>(Record());
+        m_ownRecord = boost::make_shared<PluginRecord>(Record());
         m_record = m_ownRecord;
     }
     return *m_ownRecord;
@@ -36,7 +38,7 @@ HRESULT CZRPBPluginRegistration::LoadFromKey(REFCLSID plugin, REFGUID category, 
 {
     ObjectLock lock(this);
     return kit::ComBoundary([&]() -> HRESULT {
-        auto record = std::make_shared<PluginRecord>();
+        auto record = boost::make_shared<PluginRecord>();
         record->plugin = plugin;
         record->category = category;
         DecodePluginRecord(key, *record);
@@ -47,7 +49,7 @@ HRESULT CZRPBPluginRegistration::LoadFromKey(REFCLSID plugin, REFGUID category, 
     });
 }
 
-void CZRPBPluginRegistration::ShowRecord(std::shared_ptr<const PluginRecord> record) noexcept
+void CZRPBPluginRegistration::ShowRecord(boost::shared_ptr<const PluginRecord> record) noexcept
 {
     ObjectLock lock(this);
     m_readOnly = true;

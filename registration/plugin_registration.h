@@ -19,7 +19,8 @@
 
 #include <ZRPluginBase.h>
 
-#include <memory>
+#include <boost/shared_ptr.hpp>
+
 #include <set>
 
 // The reading face's IDispatch, which is the object's. Marshalling hands a late-bound client
@@ -77,7 +78,7 @@ public:
     HRESULT LoadFromKey(REFCLSID plugin, REFGUID category, bool readOnly, CXmlRegistry &key);
     // Makes the object a read-only view of record (not null), which it shares. Called once,
     // on a new object.
-    void ShowRecord(std::shared_ptr<const PluginRecord> record) noexcept;
+    void ShowRecord(boost::shared_ptr<const PluginRecord> record) noexcept;
 
     // IZRPBPluginRegistration
     STDMETHOD(SetCompany)(BSTR company) override;
@@ -131,8 +132,8 @@ private:
     // The record to change, which a writable object owns.
     PluginRecord &OwnRecord();
 
-    std::shared_ptr<const PluginRecord> m_record;
-    std::shared_ptr<PluginRecord> m_ownRecord; // the same record, when it is the object's own
+    boost::shared_ptr<const PluginRecord> m_record;
+    boost::shared_ptr<PluginRecord> m_ownRecord; // the same record, when it is the object's own
     // What the next commit deletes from the catalogue: the object no longer holds these, so
     // merging alone would leave them stored.
     std::set<kit::WString> m_removedProperties;

@@ -2,8 +2,7 @@
 #include "registration/plugin_registration.h"
 
 #include "kit/com_boundary.h"
-#include "kit/handles.h"
-#include "registration/collected_commit.h"
+#include "kit/guid_text.h"
 #include "registration/error_origin.h"
 #include "registration/plugin_key.h"
 #include "store/catalogue_layout.h"
@@ -155,16 +154,8 @@ HRESULT CZRPBPluginRegistration::WriteDescription(CXmlRegistry &key)
 {
     ZRPB_RETURN_IF_FAILED(key.EnsureKey());
     const PluginRecord &record = Record();
-    const struct {
-        const WCHAR *name;
-        const RecordText &field;
-    } texts[] = {
-        {layout::Company, record.company},
-        {layout::Product, record.product},
-        {layout::Copyright, record.copyright},
-        {layout::Version, record.version},
-    };
-    for (const auto &text : texts) ZRPB_RETURN_IF_FAILED(key.SetValue(text.name, TextOrEmpty(text.field)));
+    for (const RecordTextField &text : kRecordTexts)
+        ZRPB_RETURN_IF_FAILED(key.SetValue(text.name, TextOrEmpty(record.*text.field)));
 
     ZRPB_RETURN_IF_FAILED(WriteTable(key, layout::VisibleNames, record.visibleNames));
     ZRPB_RETURN_IF_FAILED(WriteTable(key, layout::Descriptions, record.descriptions));
@@ -180,38 +171,18 @@ HRESULT CZRPBPluginRegistration::WriteDescription(CXmlRegistry &key)
     CXmlRegistry interfaces;
     ZRPB_RETURN_IF_FAILED(OpenSubKey(key, layout::Interfaces, interfaces));
     if (m_interfacesCleared) ZRPB_RETURN_IF_FAILED(DeleteAllValues(interfaces));
-    for (const GUID &iid : record.interfaces) {
-        kit::TaskMemory<OLECHAR> text;
-        // Its only failure is exhausted memory: skipping the interface would commit a
-        // description without it and call that a success.
-        ZRPB_RETURN_IF_FAILED(StringFromCLSID(iid, &text));
-        ZRPB_RETURN_IF_FAILED(interfaces.SetValue(text.Get(), EmptyText));
-    }
+    for (const GUID &iid : record.interfaces)
+        ZRPB_RETURN_IF_FAILED(interfaces.SetValue(kit::GuidText(iid).Wide(), EmptyText));
     return S_OK;
 }
 
 STDMETHODIMP CZRPBPluginRegistration::Commit()
 {
     return Write(__func__, [&]() -> HRESULT {
-        HRESULT hr;
-        {
-            // Inside a bulk installation the description joins the installation's collected
-            // changes, which reach the file together.
-            const GUID plugin = Record().plugin;
-            const GUID category = Record().category;
-            const bool collected = IsCollected(plugin, category);
-            CXmlRegistry key;
-            ZRPB_RETURN_IF_FAILED(collected ? OpenCollectedPluginKey(plugin, category, key)
-                                            : OpenPluginKey(plugin, category, KEY_ALL_ACCESS, key));
-            // A description that stopped half-way is not written when the key goes.
-            if (const HRESULT written = WriteDescription(key); FAILED(written)) {
-                key.DiscardChanges();
-                return written;
-            }
-            // Written now rather than when the last handle goes, so that a file that could not
-            // be written is reported instead of lost.
-            hr = collected ? CollectPluginKey(plugin, category, key) : key.Save();
-        }
+        // Written before the call returns, so that a file that could not be written is
+        // reported instead of lost; a description that stopped half-way is not written at all.
+        const HRESULT hr = CommitPluginKey(Record().plugin, Record().category,
+                                           [this](CXmlRegistry &key) { return WriteDescription(key); });
         // The pending deletions are done only once they are in the file; after a failed write
         // the next commit carries them out again.
         if (SUCCEEDED(hr)) {

@@ -5,7 +5,6 @@
 #include "registration/error_origin.h"
 #include "registration/installation_runner.h"
 #include "registration/plugin_info_enumerator.h"
-#include "registration/collected_commit.h"
 #include "registration/plugin_key.h"
 #include "registration/plugin_objects.h"
 #include "registration/decoded_category.h"
@@ -103,16 +102,8 @@ STDMETHODIMP CZRPBRegistration::CreatePluginRegistrationStr(BSTR plugin, BSTR ca
 STDMETHODIMP CZRPBRegistration::RemovePluginRegistration(REFCLSID plugin, REFGUID category)
 {
     return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
-        if (IsCollected(plugin, category)) return CollectPluginRemoval(plugin, category);
-        WCHAR pluginText[GuidTextBuffer];
-        if (StringFromGUID2(plugin, pluginText, GuidTextBuffer) == 0) return E_FAIL;
-        // A category without a key gets an empty one, which is written with the rest.
-        CXmlRegistry categoryKey;
-        ZRPB_RETURN_IF_FAILED(OpenPluginKey(GUID_NULL, category, KEY_WRITE, categoryKey));
-        const HRESULT removed = categoryKey.DeleteSubKey(pluginText);
         // Written before the lock is left, and a file that could not be written is reported.
-        ZRPB_RETURN_IF_FAILED(categoryKey.Save());
-        return removed;
+        return RemovePluginKey(plugin, category);
     });
 }
 
@@ -152,11 +143,7 @@ STDMETHODIMP CZRPBRegistration::EnumeratePlugins(REFGUID category, IZRPBPluginIn
 {
     return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
         ZRPB_RETURN_IF_FAILED(NullOut(enumerator));
-        WCHAR text[GuidTextBuffer];
-        if (StringFromGUID2(category, text, GuidTextBuffer) == 0) return E_FAIL;
-        // A real BSTR, so that the text form may treat its argument as the BSTR it is declared.
-        const kit::BString categoryText(static_cast<const OLECHAR *>(text));
-        return Self()->EnumeratePluginsStr(categoryText.Get(), enumerator);
+        return ListCategory(category, enumerator);
     });
 }
 
@@ -165,32 +152,37 @@ STDMETHODIMP CZRPBRegistration::EnumeratePluginsStr(BSTR category, IZRPBPluginIn
     return Locked(this, IID_IZRPBRegistration, __func__, [&]() -> HRESULT {
         GUID categoryId;
         ZRPB_RETURN_IF_FAILED(ReadGuidArguments({{category, &categoryId}}, enumerator));
-        CComObject<CZRPBPluginInfoEnumerator> *created = nullptr;
-        ZRPB_RETURN_IF_FAILED(CComObject<CZRPBPluginInfoEnumerator>::CreateInstance(&created));
-        const kit::ComPtr<CComObject<CZRPBPluginInfoEnumerator>> list(created);
-
-        // The category as this version decoded it, once for all its readers. A category
-        // without a key lists nothing; a catalogue that could not be read lists nothing either,
-        // and says so.
-        std::shared_ptr<const DecodedCategory> decoded;
-        {
-            CXmlRegistry categoryKey;
-            ZRPB_RETURN_IF_FAILED(FindPluginKey(GUID_NULL, categoryId, categoryKey));
-            decoded = DecodeCategory(categoryId, categoryKey);
-        }
-        // Entries that are not plugin keys, or whose objects cannot be made, are left out
-        // unreported; running out of memory is no property of an entry, and a list without it
-        // is no answer.
-        list->Reserve(decoded->order.size());
-        for (size_t i = 0; i < decoded->order.size(); ++i) {
-            kit::ComPtr<CZRPBPluginObject> object;
-            const HRESULT shown = ShowPluginObject(RecordAt(decoded, i), object);
-            if (shown == E_OUTOFMEMORY) return shown;
-            if (FAILED(shown)) continue;
-            list->Append(object.Get());
-        }
-        return list->QueryInterface(IID_IZRPBPluginInfoEnumerator, reinterpret_cast<void **>(enumerator));
+        return ListCategory(categoryId, enumerator);
     });
+}
+
+HRESULT CZRPBRegistration::ListCategory(REFGUID categoryId, IZRPBPluginInfoEnumerator **enumerator)
+{
+    CComObject<CZRPBPluginInfoEnumerator> *created = nullptr;
+    ZRPB_RETURN_IF_FAILED(CComObject<CZRPBPluginInfoEnumerator>::CreateInstance(&created));
+    const kit::ComPtr<CComObject<CZRPBPluginInfoEnumerator>> list(created);
+
+    // The category as this version decoded it, once for all its readers. A category
+    // without a key lists nothing; a catalogue that could not be read lists nothing either,
+    // and says so.
+    boost::shared_ptr<const DecodedCategory> decoded;
+    {
+        CXmlRegistry categoryKey;
+        ZRPB_RETURN_IF_FAILED(FindPluginKey(GUID_NULL, categoryId, categoryKey));
+        decoded = DecodeCategory(categoryId, categoryKey);
+    }
+    // Entries that are not plugin keys, or whose objects cannot be made, are left out
+    // unreported; running out of memory is no property of an entry, and a list without it
+    // is no answer.
+    list->Reserve(decoded->order.size());
+    for (size_t i = 0; i < decoded->order.size(); ++i) {
+        kit::ComPtr<CZRPBPluginObject> object;
+        const HRESULT shown = ShowPluginObject(RecordAt(decoded, i), object);
+        if (shown == E_OUTOFMEMORY) return shown;
+        if (FAILED(shown)) continue;
+        list->Append(object.Get());
+    }
+    return list->QueryInterface(IID_IZRPBPluginInfoEnumerator, reinterpret_cast<void **>(enumerator));
 }
 
 STDMETHODIMP CZRPBRegistration::InstallPlugins(BSTR folder, BSTR extension, VARIANT_BOOL recurse)

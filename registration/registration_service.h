@@ -42,6 +42,8 @@ public:
     STDMETHOD(InstallPluginsEx)(BSTR folder, BSTR extension, VARIANT_BOOL recurse, LONG traceFlags) override;
 
 private:
+    // The enumeration of both forms of EnumeratePlugins, with the object's lock held.
+    HRESULT ListCategory(REFGUID category, IZRPBPluginInfoEnumerator **enumerator);
     // The service's own face, through which the text forms call the plain ones.
     IZRPBRegistration *Self() noexcept { return this; }
 };

@@ -1,16 +1,13 @@
 #include "store/registry_store.h"
 
-#include "store/xml_document.h"
-
 #include "kit/critical_section.h"
-#include "store/catalogue_layout.h"
-#include "store/collected_changes.h"
-#include "store/installation_flag.h"
+#include "store/installation_view.h"
 #include "store/registry_location.h"
 #include "store/writer_lock.h"
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -32,48 +29,47 @@ private:
     HRESULT m_status;
 };
 
-using Document = CXmlRegistry::CXmlDocument;
-using Version = std::shared_ptr<const Document>;
+using Version = boost::shared_ptr<CCatalogueVersion>;
 
 // Built in this order at load and torn down in the opposite one: the store lock goes first,
-// then the cache is dropped; its document is never modified, so nothing is written.
+// then the cache is dropped; its version is never written.
 Version g_registryCache;
 StoreLock g_storeLock;
+std::atomic<IInstallationView *> g_installation{nullptr};
 
-// The first element is the root key, whatever its name; a document without one gets an
-// "XMLRegistry" element, which by itself is not a change worth writing.
-TiXmlElement *EnsureRoot(Document &document)
-{
-    TiXmlDocument &xml = document.Xml();
-    TiXmlElement *root = xml.RootElement();
-    if (!root) root = xml.InsertEndChild(TiXmlElement(layout::kRootElement))->ToElement();
-    return root;
-}
+CXmlRegistry RootOf(TiXmlDocument &tree) { return CXmlRegistry::OnTree(EnsureRootElement(tree)); }
 
-CXmlRegistry RootHandle(const CXmlRegistry::DocumentPtr &document)
+// What a tree taken from the file must add before anyone reads it: the changes that an
+// installation has collected but not yet written.
+void AddCollectedChanges(const kit::WString &path, TiXmlDocument &tree)
 {
-    return CXmlRegistry(document, EnsureRoot(*document), nullptr, std::string());
+    CXmlRegistry root = RootOf(tree);
+    if (IInstallationView *installation = RunningInstallation()) installation->ApplyCollected(path, root);
 }
 
 // A version is complete before anyone shares it: its root is in place, and so are the
-// changes that an installation has collected but not yet written.
-Version NewVersion(std::shared_ptr<Document> version)
+// collected changes.
+Version Completed(Version version)
 {
-    ApplyCollectedChanges(version->Path(), EnsureRoot(*version));
+    AddCollectedChanges(version->Path(), version->TreeOfUnreadVersion());
     return version;
 }
 
 Version NewVersion(const kit::WString &path, const CatalogueBytes &read)
 {
-    return NewVersion(std::make_shared<Document>(path, read));
+    return Completed(boost::make_shared<CCatalogueVersion>(path, read));
 }
+
+void PublishWrittenDocument(CXmlDocument &written) noexcept;
 
 // A root handle on what the file holds, with the collected changes, for one writer alone.
 CXmlRegistry FileRootHandle(const kit::WString &path, const CatalogueBytes &read)
 {
-    CXmlRegistry fresh = RootHandle(boost::make_shared<Document>(path, read));
-    ApplyCollectedChanges(path, fresh.Element());
-    return fresh;
+    auto document = boost::make_shared<CXmlDocument>(path, read);
+    TiXmlElement *root = EnsureRootElement(document->Xml());
+    CXmlRegistry tree = CXmlRegistry::OnTree(root);
+    if (IInstallationView *installation = RunningInstallation()) installation->ApplyCollected(path, tree);
+    return CXmlRegistry(document, root, nullptr, std::string());
 }
 
 // An opening of the version: a document of its own that shares the version's tree until it
@@ -81,7 +77,7 @@ CXmlRegistry FileRootHandle(const kit::WString &path, const CatalogueBytes &read
 // it has handles that would have to follow.
 CXmlRegistry OpenVersion(const Version &version, bool writer)
 {
-    auto opening = boost::make_shared<Document>(version);
+    auto opening = boost::make_shared<CXmlDocument>(version);
     if (writer) opening->TakePrivateTree();
     TiXmlElement *root = const_cast<TiXmlElement *>(std::as_const(*opening).Xml().RootElement());
     return CXmlRegistry(opening, root, nullptr, std::string());
@@ -91,24 +87,52 @@ bool CacheServes(const kit::WString &path)
 {
     if (!g_registryCache) return false;
     // A file that could not be read is tried again by the next access.
-    return g_registryCache->Path() == path && SUCCEEDED(g_registryCache->LoadStatus());
+    return g_registryCache->Path() == path && SUCCEEDED(g_registryCache->Source().read.status);
 }
 
 // What the cache was made from, which a fresh read of an unchanged file then shares.
 std::shared_ptr<const std::string> CachedBytes(const kit::WString &path)
 {
-    return CacheServes(path) ? g_registryCache->SourceBytes() : nullptr;
+    return CacheServes(path) ? g_registryCache->Source().read.bytes : nullptr;
 }
 
-bool SameContent(const CatalogueBytes &read, const Document &document)
+// What a document wrote becomes the cached version.
+void PublishWrittenDocument(CXmlDocument &written) noexcept
 {
-    if (read.status != document.LoadStatus()) return false;
-    const auto &cached = document.SourceBytes();
-    if (!read.bytes || !cached) return !read.bytes && !cached;
-    return read.bytes == cached || *read.bytes == *cached;
+    Version replaced;
+    try {
+        Version next;
+        IInstallationView *installation = RunningInstallation();
+        if (installation && installation->HasCollected(written.Path())) {
+            // The version adds what an installation collected after this write, which the
+            // written document itself goes on without.
+            auto tree = std::make_unique<TiXmlDocument>();
+            CopyTree(std::as_const(written).Xml(), *tree);
+            next = boost::make_shared<CCatalogueVersion>(written.Path(), written.Source(), std::move(tree));
+        } else {
+            next = written.TakeWrittenTree();
+        }
+        kit::ScopedLock lock(g_storeLock.Section());
+        // Completed under the store lock: a change collected meanwhile is applied to whatever
+        // the cache holds when it is collected, so it must not land in the version replaced.
+        Version published = Completed(std::move(next));
+        replaced = std::move(g_registryCache);
+        g_registryCache = std::move(published);
+    } catch (...) {
+        // Without a copy of what was written, the old snapshot must not serve either.
+        try {
+            kit::ScopedLock lock(g_storeLock.Section());
+            replaced = std::move(g_registryCache);
+        } catch (...) {
+        }
+    }
 }
 
 } // namespace
+
+void SetInstallationView(IInstallationView *view) noexcept { g_installation.store(view); }
+
+IInstallationView *RunningInstallation() noexcept { return g_installation.load(); }
 
 bool HasWriteAccess(DWORD access) noexcept { return (access & kWriteRights) != 0; }
 
@@ -124,12 +148,12 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
     {
         kit::ScopedLock lock(g_storeLock.Section());
         const bool cacheServes = CacheServes(path);
-        // Openings are made here, under the lock (see HasOpenings).
+        // Openings are made here, under the lock (see CCatalogueVersion::HasOpenings).
         if (cacheServes && !writer && !forceReload) {
             version = g_registryCache;
         } else {
             CatalogueBytes read = ReadCatalogueFile(path, CachedBytes(path));
-            if (cacheServes && SameContent(read, *g_registryCache)) {
+            if (cacheServes && SameContent(read, g_registryCache->Source().read)) {
                 version = g_registryCache;
             } else if (!cacheServes || forceReload) {
                 version = NewVersion(path, read);
@@ -143,6 +167,7 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
         }
         if (version) result = OpenVersion(version, writer);
     }
+    result.GetDocument()->PublishWritesTo(&PublishWrittenDocument);
     if (writer) {
         result.GetDocument()->HoldWriterLock(std::move(writerLock));
         result.GetDocument()->SetReadOnly(false);
@@ -154,10 +179,13 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload) { return O
 
 CXmlRegistry OpenCatalogue(DWORD access)
 {
-    return OpenRegistry(GetRegistryPath(), g_installationInProgress.load(std::memory_order_relaxed) != 0, access);
+    // While an installation runs every access reads the file afresh, so that what a module's
+    // DllInstall reads includes what other processes wrote meanwhile. (This process's own
+    // collected changes are in every tree the store takes from the file anyway.)
+    return OpenRegistry(GetRegistryPath(), RunningInstallation() != nullptr, access);
 }
 
-void VisitCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &visit)
+void VisitCatalogue(const kit::WString &path, const std::function<void(const CXmlRegistry &root)> &visit)
 {
     Version replaced; // dropped after the store lock is left
     kit::ScopedLock lock(g_storeLock.Section());
@@ -166,10 +194,10 @@ void VisitCatalogue(const kit::WString &path, const std::function<void(TiXmlElem
         replaced = std::move(g_registryCache);
         g_registryCache = std::move(fresh);
     }
-    visit(const_cast<TiXmlElement *>(g_registryCache->Xml().RootElement()));
+    visit(CXmlRegistry::OnTree(const_cast<TiXmlElement *>(g_registryCache->Tree().RootElement())));
 }
 
-void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(TiXmlElement *root)> &update)
+void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(CXmlRegistry &root)> &update)
 {
     Version replaced; // dropped after the store lock is left
     kit::ScopedLock lock(g_storeLock.Section());
@@ -178,14 +206,15 @@ void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(Ti
     // next version from a copy of this one. Without readers it changes in place, so that an
     // installation's many commits do not copy the catalogue once each.
     if (!g_registryCache->HasOpenings() && g_registryCache.use_count() == 1) {
-        Document &unread = const_cast<Document &>(*g_registryCache);
-        unread.ForgetSharedForms();
-        update(EnsureRoot(unread));
+        CXmlRegistry root = RootOf(g_registryCache->TreeOfUnreadVersion());
+        update(root);
         return;
     }
-    auto next = std::make_shared<Document>(*g_registryCache);
-    update(EnsureRoot(*next));
-    next->SetReadOnly(true);
+    auto tree = std::make_unique<TiXmlDocument>();
+    CopyTree(g_registryCache->Tree(), *tree);
+    Version next = boost::make_shared<CCatalogueVersion>(path, g_registryCache->Source(), std::move(tree));
+    CXmlRegistry root = RootOf(next->TreeOfUnreadVersion());
+    update(root);
     replaced = std::move(g_registryCache);
     g_registryCache = std::move(next);
 }
@@ -195,33 +224,4 @@ void ReleaseRegistryCache() noexcept
     Version dropped;
     kit::ScopedLock lock(g_storeLock.Section());
     dropped = std::move(g_registryCache);
-}
-
-void PublishWrittenDocument(Document &written) noexcept
-{
-    Version replaced;
-    try {
-        std::shared_ptr<Document> next;
-        if (HasCollectedChanges(written.Path())) {
-            // The version adds what an installation collected after this write, which the
-            // written document itself goes on without.
-            next = std::make_shared<Document>(written);
-            next->SetReadOnly(true);
-        } else {
-            next = written.PublishTree();
-        }
-        kit::ScopedLock lock(g_storeLock.Section());
-        // Completed under the store lock: a change collected meanwhile is applied to whatever
-        // the cache holds when it is collected, so it must not land in the version replaced.
-        Version published = NewVersion(std::move(next));
-        replaced = std::move(g_registryCache);
-        g_registryCache = std::move(published);
-    } catch (...) {
-        // Without a copy of what was written, the old snapshot must not serve either.
-        try {
-            kit::ScopedLock lock(g_storeLock.Section());
-            replaced = std::move(g_registryCache);
-        } catch (...) {
-        }
-    }
 }

@@ -1,35 +1,43 @@
 // CSharedForms: what readers derive from one published version of the catalogue (a decoded
-// category, say), made once and shared by every reader of that version. The version never
-// changes, so neither does anything derived from it; a commit publishes a new version with
-// forms of its own.
+// category, an index of a long key list), made once and shared by every reader of that
+// version. The version never changes, so neither does anything derived from it; a commit
+// publishes a new version with forms of its own.
+//
+// A form is found by what it was made from, an element of the version's tree, and by its type:
+// one element may have one form of each type.
 //
 // Lookups of forms already made take the lock shared, so readers never wait on each other.
 // Two readers that ask for a missing form at the same moment may both make it; the first
 // one stored is the one both get.
 #pragma once
 
-#include <memory>
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
-#include <string>
+#include <typeindex>
 #include <unordered_map>
+
+class TiXmlElement;
 
 class CSharedForms {
 public:
-    // The form stored under key, or make()'s result (a std::shared_ptr<const T>), stored.
-    // key names the form's type as well: one key holds one type.
+    // The form of type T made from element, or make()'s result (a boost::shared_ptr<const T>),
+    // stored.
     template <class T, class Make>
-    std::shared_ptr<const T> Get(const std::string &key, Make &&make)
+    boost::shared_ptr<const T> Get(const TiXmlElement *element, Make &&make)
     {
+        const FormKey key{element, typeid(T)};
         {
             std::shared_lock<std::shared_mutex> lock(m_lock);
             auto found = m_forms.find(key);
-            if (found != m_forms.end()) return std::static_pointer_cast<const T>(found->second);
+            if (found != m_forms.end()) return boost::static_pointer_cast<const T>(found->second);
         }
-        std::shared_ptr<const T> made = make();
+        boost::shared_ptr<const T> made = make();
         std::unique_lock<std::shared_mutex> lock(m_lock);
         auto stored = m_forms.emplace(key, std::move(made)).first;
-        return std::static_pointer_cast<const T>(stored->second);
+        return boost::static_pointer_cast<const T>(stored->second);
     }
 
     // Forgets every form, for a version that is about to change because nobody reads it.
@@ -40,6 +48,18 @@ public:
     }
 
 private:
+    struct FormKey {
+        const TiXmlElement *element;
+        std::type_index type;
+        bool operator==(const FormKey &other) const noexcept { return element == other.element && type == other.type; }
+    };
+    struct FormKeyHash {
+        size_t operator()(const FormKey &key) const noexcept
+        {
+            return std::hash<const void *>()(key.element) * 31 + key.type.hash_code();
+        }
+    };
+
     std::shared_mutex m_lock;
-    std::unordered_map<std::string, std::shared_ptr<const void>> m_forms;
+    std::unordered_map<FormKey, boost::shared_ptr<const void>, FormKeyHash> m_forms;
 };

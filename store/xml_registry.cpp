@@ -1,13 +1,10 @@
 #include "store/xml_registry.h"
 
 #include "store/catalogue_layout.h"
-#include "store/shared_forms.h"
 #include "store/string_manager.h"
-#include "store/xml_document.h"
 
-#include <tinyxml.h>
+#include <boost/make_shared.hpp>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,25 +58,25 @@ using KeyIndex = std::unordered_map<std::string_view, TiXmlElement *>;
 // once per lookup.
 constexpr int kKeysScannedBeforeIndex = 32;
 
-std::shared_ptr<const KeyIndex> IndexOf(CSharedForms &forms, TiXmlElement *keys)
+boost::shared_ptr<const KeyIndex> IndexOf(CSharedForms &forms, TiXmlElement *keys)
 {
-    return forms.Get<KeyIndex>("keys@" + std::to_string(reinterpret_cast<uintptr_t>(keys)), [keys] {
-        auto index = std::make_shared<KeyIndex>();
+    return forms.Get<KeyIndex>(keys, [keys] {
+        auto index = boost::make_shared<KeyIndex>();
         for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey))
             index->emplace(AttributeText(key, kId), key);
-        return std::shared_ptr<const KeyIndex>(std::move(index));
+        return boost::shared_ptr<const KeyIndex>(std::move(index));
     });
 }
 
 // The first key named name, byte for byte. forms: those of the version that keys belongs to,
 // or null for a tree of one's own.
-TiXmlElement *FindKeyElement(TiXmlElement *keys, const std::string &name, CSharedForms *forms = nullptr)
+TiXmlElement *FindKeyElement(TiXmlElement *keys, std::string_view name, CSharedForms *forms = nullptr)
 {
     int scanned = 0;
     for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey)) {
         if (name == AttributeText(key, kId)) return key;
         if (forms && ++scanned == kKeysScannedBeforeIndex) {
-            const std::shared_ptr<const KeyIndex> index = IndexOf(*forms, keys);
+            const boost::shared_ptr<const KeyIndex> index = IndexOf(*forms, keys);
             auto found = index->find(name);
             return found != index->end() ? found->second : nullptr;
         }
@@ -118,9 +115,16 @@ CXmlRegistry::CXmlRegistry(DocumentPtr document, TiXmlElement *element, TiXmlEle
     : m_document(std::move(document)),
       m_element(element),
       m_parent(parent),
-      m_generation(m_document ? m_document->Generation() : 0),
+      m_generation(m_document ? m_document->Trail().Generation() : 0),
       m_name(std::move(name))
 {
+}
+
+CXmlRegistry CXmlRegistry::OnTree(TiXmlElement *element) noexcept
+{
+    CXmlRegistry handle;
+    handle.m_element = element;
+    return handle;
 }
 
 TiXmlElement *CXmlRegistry::Element() const
@@ -135,10 +139,12 @@ HRESULT CXmlRegistry::LoadStatus() const noexcept { return m_document ? m_docume
 
 void CXmlRegistry::Follow() const
 {
-    if (!m_document || m_generation == m_document->Generation()) return;
-    m_element = m_document->Rebind(m_element, m_generation);
-    m_parent = m_document->Rebind(m_parent, m_generation);
-    m_generation = m_document->Generation();
+    if (!m_document) return;
+    const CElementTrail &trail = m_document->Trail();
+    if (m_generation == trail.Generation()) return;
+    m_element = trail.Follow(m_element, m_generation);
+    m_parent = trail.Follow(m_parent, m_generation);
+    m_generation = trail.Generation();
 }
 
 void CXmlRegistry::PrepareChange()
@@ -180,7 +186,14 @@ HRESULT CXmlRegistry::OpenKey(const WCHAR *name, CXmlRegistry &out)
 {
     Follow();
     if (!m_element) return E_HANDLE;
-    CXmlRegistry child(m_document, nullptr, m_element, Utf8(name));
+    return OpenKey(Utf8(name), out);
+}
+
+HRESULT CXmlRegistry::OpenKey(std::string_view name, CXmlRegistry &out)
+{
+    Follow();
+    if (!m_element) return E_HANDLE;
+    CXmlRegistry child(m_document, nullptr, m_element, std::string(name));
     child.EnsureKey();
     out = std::move(child);
     return S_OK;
@@ -193,17 +206,34 @@ HRESULT CXmlRegistry::CreateKey(const WCHAR *name, CXmlRegistry &out)
     return OpenKey(name, out);
 }
 
-HRESULT CXmlRegistry::DeleteSubKey(const WCHAR *name)
+HRESULT CXmlRegistry::DeleteSubKey(const WCHAR *name) { return DeleteSubKey(Utf8(name)); }
+
+HRESULT CXmlRegistry::DeleteSubKey(std::string_view name)
 {
     Follow();
     if (!m_element) return S_FALSE;
     TiXmlElement *keys = m_element->FirstChildElement(kKeys);
     if (!keys) return S_FALSE;
-    if (!FindKeyElement(keys, Utf8(name))) return S_FALSE;
+    if (!FindKeyElement(keys, name)) return S_FALSE;
     PrepareChange();
     keys = m_element->FirstChildElement(kKeys);
     MarkModified();
-    keys->RemoveChild(FindKeyElement(keys, Utf8(name)));
+    keys->RemoveChild(FindKeyElement(keys, name));
+    return S_OK;
+}
+
+HRESULT CXmlRegistry::PutSubKey(std::string_view name, const TiXmlElement &key)
+{
+    Follow();
+    if (!m_element) return E_HANDLE;
+    PrepareChange();
+    MarkModified();
+    TiXmlElement *keys = m_element->FirstChildElement(kKeys);
+    if (!keys) keys = AppendElement(m_element, kKeys);
+    if (TiXmlElement *existing = FindKeyElement(keys, name))
+        keys->ReplaceChild(existing, key);
+    else
+        keys->InsertEndChild(key);
     return S_OK;
 }
 
@@ -274,9 +304,18 @@ HRESULT CXmlRegistry::IsValid() const { return Element() ? S_OK : E_HANDLE; }
 
 HRESULT CXmlRegistry::FindKey(const WCHAR *name, CXmlRegistry &out) const
 {
+    if (!Element()) {
+        out = CXmlRegistry();
+        return S_FALSE;
+    }
+    return FindKey(Utf8(name), out);
+}
+
+HRESULT CXmlRegistry::FindKey(std::string_view name, CXmlRegistry &out) const
+{
     TiXmlElement *element = Element();
     TiXmlElement *keys = element ? element->FirstChildElement(kKeys) : nullptr;
-    TiXmlElement *key = keys ? FindKeyElement(keys, Utf8(name), SharedForms()) : nullptr;
+    TiXmlElement *key = keys ? FindKeyElement(keys, name, SharedForms()) : nullptr;
     if (!key) {
         out = CXmlRegistry();
         return S_FALSE;

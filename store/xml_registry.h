@@ -1,32 +1,35 @@
 // CXmlRegistry: a handle on one key of the registry file, in the manner of the Windows
-// registry. A value type: copies share one private document (CXmlDocument, xml_document.h),
-// which lives until its last handle is released and is then written if it was changed with
-// write access. Handles that share a document are used by one thread at a time.
+// registry. A value type: copies share one opening of the catalogue (CXmlDocument,
+// xml_document.h), which lives until its last handle is released and is then written if it
+// was changed with write access. Handles that share a document are used by one thread at a
+// time.
 //
 // Results: S_OK, S_FALSE for "not found", E_UNEXPECTED and E_HANDLE for unusable handles.
 // Only exhausted memory travels as an exception (std::bad_alloc).
 #pragma once
 
-#include "kit/platform.h"
+#include "store/xml_document.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-class TiXmlElement;
-class CSharedForms;
 struct CXmlSubKey;
 struct CXmlNamedValue;
 
 class CXmlRegistry {
 public:
-    class CXmlDocument;
+    using CXmlDocument = ::CXmlDocument;
     using DocumentPtr = boost::shared_ptr<CXmlDocument>;
 
     CXmlRegistry() noexcept;
     // A handle on element (or, while element is null, on the sub key name of parent).
     CXmlRegistry(DocumentPtr document, TiXmlElement *element, TiXmlElement *parent, std::string name);
+    // A handle on an element of a tree that no document holds (a version the store changes in
+    // place, a tree being completed): changes through it mark nothing and are never written.
+    static CXmlRegistry OnTree(TiXmlElement *element) noexcept;
 
     // Binds the handle to its key element, creating the key when it is missing.
     HRESULT EnsureKey();
@@ -34,6 +37,13 @@ public:
     HRESULT OpenKey(const WCHAR *name, CXmlRegistry &out);
     HRESULT CreateKey(const WCHAR *name, CXmlRegistry &out);
     HRESULT DeleteSubKey(const WCHAR *name);
+    // The same for names given as the file holds them, in UTF-8 (a GUID's text, say), which
+    // need no conversion.
+    HRESULT OpenKey(std::string_view name, CXmlRegistry &out);
+    HRESULT DeleteSubKey(std::string_view name);
+    // Replaces the first sub key named name by a copy of key, in its place among its siblings,
+    // or appends the copy when there is none. E_HANDLE for an unbound handle.
+    HRESULT PutSubKey(std::string_view name, const TiXmlElement &key);
     HRESULT QueryValue(const WCHAR *name, kit::WString &text) const;
     HRESULT SetValue(const WCHAR *name, const WCHAR *text);
     HRESULT DeleteValue(const WCHAR *name);
@@ -45,6 +55,7 @@ public:
     // Binds out to the sub key name as OpenKey finds it (S_OK), or leaves out unbound with
     // S_FALSE when there is none; creates nothing. out may be *this.
     HRESULT FindKey(const WCHAR *name, CXmlRegistry &out) const;
+    HRESULT FindKey(std::string_view name, CXmlRegistry &out) const;
     // The sub keys in document order with their names, in one pass: each bound as OpenKey
     // would bind it, so a duplicated name is listed each time with the first key of that name.
     std::vector<CXmlSubKey> SubKeys() const;

@@ -10,7 +10,7 @@
 #include "modules/peer_category.h"
 #include "registration/plugin_key.h"
 #include "store/catalogue_file.h"
-#include "store/collected_changes.h"
+#include "install/installation_scope.h"
 #include "store/registry_store.h"
 #include "store/xml_document.h"
 #include "store/xml_parser.h"
@@ -139,7 +139,7 @@ TEST_F(CollectedChangesTest, CommitsAndRemovalsInACollectionAreSeenAtOnceAndWrit
     const std::string before = ReadBytes(m_catalogue);
     const unsigned long writesBefore = CatalogueReplacementsForTesting();
     {
-        CChangeCollectionScope changes;
+        install::InstallationScope changes;
         CommitOutside(kept, CATID_Peers);
         EXPECT_EQ(NewService()->RemovePluginRegistration(removed, CATID_Peers), S_OK);
         EXPECT_EQ(NewService()->RemovePluginRegistration(removed, CATID_Peers), S_FALSE) << "already removed";
@@ -160,7 +160,7 @@ TEST_F(CollectedChangesTest, CommitsAndRemovalsInACollectionAreSeenAtOnceAndWrit
 TEST_F(CollectedChangesTest, WritingTheCollectionLeavesTheVersionThatReadersHoldAlone)
 {
     const GUID plugin = PEER_ONE_CLSID;
-    CChangeCollectionScope changes;
+    install::InstallationScope changes;
     CommitOutside(plugin, CATID_Peers);
     CXmlRegistry key;
     ASSERT_EQ(OpenPluginKey(plugin, CATID_Peers, KEY_READ, key), S_OK);

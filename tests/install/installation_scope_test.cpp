@@ -1,8 +1,8 @@
 // Overlapping installations (on different service objects, so not serialised by an object
-// lock) share the process-wide flag and error mode: they hold until the last one ends, and
+// lock) share the process-wide installation and error mode: they hold until the last one ends, and
 // then the mode from before the first one comes back.
 #include "install/installation_scope.h"
-#include "store/installation_flag.h"
+#include "store/installation_view.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ struct ProcessState {
     UINT errorMode;
 };
 
-ProcessState Now() { return {g_installationInProgress.load(), GetErrorMode()}; }
+ProcessState Now() { return {RunningInstallation() != nullptr ? 1 : 0, GetErrorMode()}; }
 
 void ExpectState(const ProcessState &expected, const char *when)
 {

@@ -3,7 +3,7 @@
 #include "install_fixture.h"
 
 #include "service_environment.h"
-#include "store/installation_flag.h"
+#include "store/installation_view.h"
 
 namespace install_test {
 namespace {
@@ -121,7 +121,7 @@ TEST_F(InstallationTest, LeavesTheErrorModeAndTheInProgressFlagAsTheyWere)
     EXPECT_EQ(Install(nullptr, true), S_OK);
 
     EXPECT_EQ(GetErrorMode(), static_cast<UINT>(SEM_FAILCRITICALERRORS));
-    EXPECT_EQ(g_installationInProgress.load(), 0);
+    EXPECT_EQ(RunningInstallation(), nullptr);
     EXPECT_THAT(RecordedModules(), ElementsAre("module.dll"));
     SetErrorMode(before);
 }
@@ -156,7 +156,7 @@ TEST_F(InstallationTest, RefusesArgumentsLongerThanTheSearchBuffers)
         EXPECT_EQ(InstallIn(c.folder, c.extension.c_str(), true), c.expected);
         EXPECT_THAT(RecordLines(), IsEmpty());
     }
-    EXPECT_EQ(g_installationInProgress.load(), 0);
+    EXPECT_EQ(RunningInstallation(), nullptr);
 }
 
 } // namespace

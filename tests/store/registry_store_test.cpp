@@ -1,6 +1,6 @@
 // The cache: when the file is read, what a reader sees, and how a write reaches later
 // accesses. "Another process" is played by the test writing the file itself.
-#include "store/installation_flag.h"
+#include "store/installation_view.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
 #include "store/xml_document.h"
@@ -357,8 +357,17 @@ TEST_F(RegistryCache, AnotherPathReplacesTheCache)
     EXPECT_EQ(RootKeys(), Names{W(u"Three")});
 }
 
+// An installation that collects nothing: all the store asks of one here is that it runs.
+class IdleInstallation final : public IInstallationView {
+public:
+    HRESULT Collect(const CCatalogueOperation &) override { return S_FALSE; }
+    void ApplyCollected(const kit::WString &, CXmlRegistry &) override {}
+    bool HasCollected(const kit::WString &) noexcept override { return false; }
+};
+
 TEST_F(RegistryCache, EveryAccessReadsTheFileWhileAnInstallationRuns)
 {
+    IdleInstallation installation;
     SetRegistryPathForTesting(m_path);
     WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" />"));
     auto keys = [] {
@@ -370,11 +379,11 @@ TEST_F(RegistryCache, EveryAccessReadsTheFileWhileAnInstallationRuns)
     EXPECT_EQ(keys(), Names{W(u"Old")});
     WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Installed\" />"));
     EXPECT_EQ(keys(), Names{W(u"Old")});
-    g_installationInProgress = 1;
+    SetInstallationView(&installation);
     EXPECT_EQ(keys(), Names{W(u"Installed")});
     WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Next\" />"));
     EXPECT_EQ(keys(), Names{W(u"Next")});
-    g_installationInProgress = 0;
+    SetInstallationView(nullptr);
     SetRegistryPathForTesting(kit::WString());
 }
 

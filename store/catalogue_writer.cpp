@@ -1,0 +1,104 @@
+#include "store/catalogue_writer.h"
+
+#include "kit/com_boundary.h"
+#include "store/installation_view.h"
+#include "store/registry_location.h"
+#include "store/registry_store.h"
+
+#include <boost/make_shared.hpp>
+
+namespace {
+
+constexpr size_t kPluginKeyLevels = 2;
+
+// The plugin key at path as this process sees it now: a writable handle, in a small document of
+// its own that holds only that key (empty when the catalogue has none), for a collected
+// description to change. The file is not read again for it: the reader that loaded the
+// description has just read it, and the collected replacement takes the whole key's place in
+// the file as it is when the change is written. The small document is never written.
+CXmlRegistry SeenPluginKey(const kit::WString &path, const KeyPath &key)
+{
+    auto document = boost::make_shared<CXmlDocument>(path, CatalogueBytes());
+    CXmlRegistry root(document, EnsureRootElement(document->Xml()), nullptr, std::string());
+    CXmlRegistry category;
+    root.OpenKey(key[0], category);
+    VisitCatalogue(path, [&](const CXmlRegistry &catalogue) {
+        CXmlRegistry seenCategory, seen;
+        if (catalogue.FindKey(key[0], seenCategory) == S_OK && seenCategory.FindKey(key[1], seen) == S_OK)
+            category.PutSubKey(key[1], *seen.Element());
+    });
+    CXmlRegistry plugin;
+    category.FindKey(key[1], plugin);
+    if (plugin.IsValid() != S_OK) plugin = CXmlRegistry(document, nullptr, category.Element(), key[1]);
+    return plugin;
+}
+
+bool SeesPluginKey(const kit::WString &path, const KeyPath &key)
+{
+    bool seen = false;
+    VisitCatalogue(path, [&](const CXmlRegistry &catalogue) {
+        CXmlRegistry category, plugin;
+        seen = catalogue.FindKey(key[0], category) == S_OK && category.FindKey(key[1], plugin) == S_OK;
+    });
+    return seen;
+}
+
+// The operation as an installation collects it, with the result the caller gets once it is.
+HRESULT CollectedForm(const kit::WString &path, const CCatalogueOperation &operation,
+                      std::vector<CCatalogueOperation> &collected, HRESULT &result)
+{
+    if (operation.IsRemoval()) {
+        result = SeesPluginKey(path, operation.Path()) ? S_OK : S_FALSE;
+        collected.push_back(operation);
+        return S_OK;
+    }
+    CXmlRegistry key = SeenPluginKey(path, operation.Path());
+    ZRPB_RETURN_IF_FAILED(result = operation.Describing()(key));
+    if (!key.Element()) return E_HANDLE;
+    boost::shared_ptr<const TiXmlElement> copy(key.Element()->Clone()->ToElement());
+    collected.push_back(CCatalogueOperation::Replace(operation.Path(), std::move(copy)));
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT CommitOperation(const CCatalogueOperation &operation)
+{
+    const kit::WString path = GetRegistryPath();
+    IInstallationView *installation = RunningInstallation();
+    if (!installation || operation.Path().size() != kPluginKeyLevels)
+        return WriteOperations(path, {operation}, false);
+    std::vector<CCatalogueOperation> collected;
+    HRESULT result = S_OK;
+    ZRPB_RETURN_IF_FAILED(CollectedForm(path, operation, collected, result));
+    const HRESULT taken = installation->Collect(collected.front());
+    if (FAILED(taken)) return taken;
+    // The installation ended between the reading and now: written as outside one.
+    if (taken == S_FALSE) ZRPB_RETURN_IF_FAILED(WriteOperations(path, collected, false));
+    return result;
+}
+
+HRESULT WriteOperations(const kit::WString &path, const std::vector<CCatalogueOperation> &operations, bool collected)
+{
+    return kit::ComBoundary([&]() -> HRESULT {
+        // While an installation runs the file is read into the cache, as every access then reads it.
+        CXmlRegistry root = OpenRegistry(path, collected || RunningInstallation() != nullptr, KEY_ALL_ACCESS);
+        // A file that is there but could not be read is no empty catalogue.
+        ZRPB_RETURN_IF_FAILED(root.LoadStatus());
+        HRESULT result = S_OK;
+        if (!collected) {
+            for (const CCatalogueOperation &operation : operations) {
+                result = operation.Apply(root);
+                if (FAILED(result)) {
+                    // An operation that stopped half-way is not written.
+                    root.DiscardChanges();
+                    return result;
+                }
+            }
+        } else {
+            root.GetDocument()->MarkModified();
+        }
+        ZRPB_RETURN_IF_FAILED(root.Save());
+        return result;
+    });
+}

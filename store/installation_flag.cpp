@@ -1,3 +1,0 @@
-#include "store/installation_flag.h"
-
-std::atomic<LONG> g_installationInProgress{0};
