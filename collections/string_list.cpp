@@ -5,6 +5,8 @@
 #include "collections/string_list_snapshot.h"
 #include "collections/text_enumerator.h"
 
+#include <boost/make_shared.hpp>
+
 namespace collections {
 
 kit::InterfaceTable CZRStringList::InterfaceTable() noexcept
@@ -99,10 +101,10 @@ STDMETHODIMP CZRStringList::_NewEnum(IUnknown **texts)
     return kit::ComBoundary(CollectionsOrigin(IID_IZRStringListItems, "_NewEnum"), [&]() -> HRESULT {
         if (!texts) return E_POINTER;
         *texts = nullptr;
-        std::shared_ptr<const TextItems> copy;
+        boost::shared_ptr<const TextItems> copy;
         {
             ObjectLock lock(this);
-            copy = std::make_shared<const TextItems>(m_items);
+            copy = boost::make_shared<const TextItems>(m_items);
         }
         return CZRTextEnumerator::Create(std::move(copy), 0, texts);
     });

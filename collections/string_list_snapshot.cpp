@@ -5,6 +5,8 @@
 #include "kit/com_boundary.h"
 #include "kit/com_ptr.h"
 
+#include <boost/make_shared.hpp>
+
 namespace collections {
 
 kit::InterfaceTable CZRStringListSnapshot::InterfaceTable() noexcept
@@ -25,7 +27,7 @@ HRESULT CZRStringListSnapshot::Create(const TextItems &items, IZRStringList **li
     ZRPB_RETURN_IF_FAILED(CComObject<CZRStringListSnapshot>::CreateInstance(&created));
     // Held from here on, so a failed copy destroys the half-filled snapshot.
     kit::ComPtr<CComObject<CZRStringListSnapshot>> holder(created);
-    created->m_items = std::make_shared<const TextItems>(items);
+    created->m_items = boost::make_shared<const TextItems>(items);
     *list = holder.Detach();
     return S_OK;
 }

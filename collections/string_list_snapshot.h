@@ -13,7 +13,7 @@
 
 #include <ZRCollections.h>
 
-#include <memory>
+#include <boost/shared_ptr.hpp>
 
 namespace collections {
 
@@ -37,7 +37,7 @@ public:
 
 private:
     // Shared with the enumerators it hands out.
-    std::shared_ptr<const TextItems> m_items;
+    boost::shared_ptr<const TextItems> m_items;
 };
 
 } // namespace collections

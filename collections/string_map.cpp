@@ -7,6 +7,8 @@
 #include "kit/com_boundary.h"
 #include "collections/text_items.h"
 
+#include <boost/make_shared.hpp>
+
 namespace collections {
 
 kit::InterfaceTable CZRStringMap::InterfaceTable() noexcept
@@ -112,7 +114,7 @@ STDMETHODIMP CZRStringMap::_NewEnum(IUnknown **keys)
     return kit::ComBoundary(CollectionsOrigin(IID_IZRStringMapItems, "_NewEnum"), [&]() -> HRESULT {
         if (!keys) return E_POINTER;
         *keys = nullptr;
-        auto texts = std::make_shared<TextItems>();
+        auto texts = boost::make_shared<TextItems>();
         {
             ObjectLock lock(this);
             texts->reserve(m_pairs.Count());

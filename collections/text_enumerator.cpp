@@ -17,7 +17,7 @@ kit::InterfaceTable CZRTextEnumerator::InterfaceTable() noexcept
     return entries;
 }
 
-HRESULT CZRTextEnumerator::Create(std::shared_ptr<const TextItems> texts, size_t position, IUnknown **enumerator)
+HRESULT CZRTextEnumerator::Create(boost::shared_ptr<const TextItems> texts, size_t position, IUnknown **enumerator)
 {
     *enumerator = nullptr;
     CComObject<CZRTextEnumerator> *created = nullptr;

@@ -9,7 +9,7 @@
 #include "kit/interface_map.h"
 #include "kit/object_root.h"
 
-#include <memory>
+#include <boost/shared_ptr.hpp>
 
 namespace collections {
 
@@ -21,7 +21,7 @@ public:
 
     // A new enumerator over texts, at position, with one reference for the caller's out
     // pointer. Raises what allocation raises.
-    static HRESULT Create(std::shared_ptr<const TextItems> texts, size_t position, IUnknown **enumerator);
+    static HRESULT Create(boost::shared_ptr<const TextItems> texts, size_t position, IUnknown **enumerator);
 
     STDMETHOD(Next)(ULONG count, VARIANT *items, ULONG *fetched) override;
     STDMETHOD(Skip)(ULONG count) override;
@@ -29,7 +29,7 @@ public:
     STDMETHOD(Clone)(IEnumVARIANT **enumerator) override;
 
 private:
-    std::shared_ptr<const TextItems> m_texts;
+    boost::shared_ptr<const TextItems> m_texts;
     size_t m_position = 0;
 };
 

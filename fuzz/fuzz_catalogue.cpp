@@ -5,6 +5,8 @@
 #include "store/xml_parser.h"
 #include "store/xml_printer.h"
 
+#include <boost/make_shared.hpp>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,7 @@ std::string LoadAndPrint(const std::string &bytes)
 {
     CatalogueBytes read;
     read.status = S_OK;
-    read.bytes = std::make_shared<const std::string>(bytes);
+    read.bytes = boost::make_shared<const std::string>(bytes);
     CXmlRegistry::CXmlDocument document(kPath, read);
     return PrintXmlDocument(document.Xml(), document.HasByteOrderMark());
 }

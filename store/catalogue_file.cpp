@@ -3,6 +3,8 @@
 #include "kit/handles.h"
 #include "store/file_handle.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -258,7 +260,7 @@ bool SameContent(const CatalogueBytes &a, const CatalogueBytes &b) noexcept
 
 CatalogueBytes ReadCatalogueFile(const kit::WString &path) { return ReadCatalogueFile(path, nullptr); }
 
-CatalogueBytes ReadCatalogueFile(const kit::WString &path, const std::shared_ptr<const std::string> &known)
+CatalogueBytes ReadCatalogueFile(const kit::WString &path, const boost::shared_ptr<const std::string> &known)
 {
     CatalogueBytes result;
     // Sharing delete too: a reader must never make a writer's rename fail.
@@ -269,7 +271,7 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path, const std::shared_ptr
         result.status = IsMissing(error) ? S_FALSE : AtlHresultFromLastError();
         return result;
     }
-    auto bytes = std::make_shared<std::string>();
+    auto bytes = boost::make_shared<std::string>();
     if (known) {
         // Compared chunk by chunk with what the caller already holds: an unchanged file is
         // read without building a copy of it.

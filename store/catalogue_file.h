@@ -5,14 +5,14 @@
 
 #include "kit/platform.h"
 
-#include <memory>
+#include <boost/shared_ptr.hpp>
 #include <string>
 
 struct CatalogueBytes {
     // S_OK: read; S_FALSE: there is no such file; a failure: a file may be there but could
     // not be read, so nothing may replace it.
     HRESULT status = S_FALSE;
-    std::shared_ptr<const std::string> bytes; // set only for S_OK
+    boost::shared_ptr<const std::string> bytes; // set only for S_OK
 };
 
 // Whether two reads found the same: the same status and, for S_OK, the same bytes.
@@ -21,7 +21,7 @@ bool SameContent(const CatalogueBytes &a, const CatalogueBytes &b) noexcept;
 CatalogueBytes ReadCatalogueFile(const kit::WString &path);
 // The same, for a caller that holds bytes the file may still hold: when it does, the result
 // shares known instead of a new copy.
-CatalogueBytes ReadCatalogueFile(const kit::WString &path, const std::shared_ptr<const std::string> &known);
+CatalogueBytes ReadCatalogueFile(const kit::WString &path, const boost::shared_ptr<const std::string> &known);
 
 // Writes bytes to a new temporary file beside path and renames it over path. On failure
 // the HRESULT of the failed step (HRESULT_FROM_WIN32 of the system error); path is then

@@ -91,7 +91,7 @@ bool CacheServes(const kit::WString &path)
 }
 
 // What the cache was made from, which a fresh read of an unchanged file then shares.
-std::shared_ptr<const std::string> CachedBytes(const kit::WString &path)
+boost::shared_ptr<const std::string> CachedBytes(const kit::WString &path)
 {
     return CacheServes(path) ? g_registryCache->Source().read.bytes : nullptr;
 }

@@ -120,11 +120,11 @@ HRESULT CXmlDocument::Write()
         // The copy of a malformed file is written rarely; its leftovers go with every write.
         const kit::WString malformedCopy = MalformedCopyPath(m_path);
         RemoveStaleTemporaries(malformedCopy);
-        const std::shared_ptr<const std::string> &source = m_source.read.bytes;
+        const boost::shared_ptr<const std::string> &source = m_source.read.bytes;
         std::string printed = PrintXmlDocument(std::as_const(*this).Xml(), HasByteOrderMark(), source ? source->size() : 0);
         if (m_source.malformed && source) ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(malformedCopy, *source));
         ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(m_path, printed));
-        m_source.read.bytes = std::make_shared<const std::string>(std::move(printed));
+        m_source.read.bytes = boost::make_shared<const std::string>(std::move(printed));
         m_source.read.status = S_OK;
         m_source.malformed = false;
         if (m_onWritten) m_onWritten(*this);

@@ -4,6 +4,8 @@
 
 #include "store/catalogue_file.h"
 
+#include <boost/make_shared.hpp>
+
 #include <memory>
 
 namespace storetest {
@@ -23,7 +25,7 @@ TEST_F(ReadAgainstKnownBytes, AnUnchangedFileSharesTheKnownBytes)
 {
     for (size_t size : {size_t(0), size_t(10), size_t(64 * 1024), size_t(200 * 1024 + 7)}) {
         SCOPED_TRACE(size);
-        const auto known = std::make_shared<const std::string>(Long(size));
+        const auto known = boost::make_shared<const std::string>(Long(size));
         WriteBytes(m_catalogue, *known);
         const CatalogueBytes read = ReadCatalogueFile(m_path, known);
         EXPECT_EQ(read.status, S_OK);
@@ -47,7 +49,7 @@ TEST_F(ReadAgainstKnownBytes, AChangedFileIsReadAsItIsNow)
         {"longer", known + "tail"},
         {"empty", ""},
     };
-    const auto knownBytes = std::make_shared<const std::string>(known);
+    const auto knownBytes = boost::make_shared<const std::string>(known);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(m_catalogue, c.file);
@@ -61,7 +63,7 @@ TEST_F(ReadAgainstKnownBytes, AChangedFileIsReadAsItIsNow)
 
 TEST_F(ReadAgainstKnownBytes, AMissingFileIsReportedAsBefore)
 {
-    const CatalogueBytes read = ReadCatalogueFile(m_path, std::make_shared<const std::string>("<a/>"));
+    const CatalogueBytes read = ReadCatalogueFile(m_path, boost::make_shared<const std::string>("<a/>"));
     EXPECT_EQ(read.status, S_FALSE);
     EXPECT_FALSE(read.bytes);
 }

@@ -271,7 +271,7 @@ TEST(CatalogueDocument, WhatIsNotWellFormedIsNeitherKeptNorWritten)
     const auto load = [&](const std::string &bytes) {
         CatalogueBytes read;
         read.status = S_OK;
-        read.bytes = std::make_shared<const std::string>(bytes);
+        read.bytes = boost::make_shared<const std::string>(bytes);
         return std::make_unique<CXmlRegistry::CXmlDocument>(nowhere, read);
     };
     for (const auto &c : cases) {
