@@ -1,7 +1,7 @@
 // Catalogue bytes -> the store's document load -> print -> reload the printed text -> print.
 // Whatever the input, the printed form is a fixed point: a document written once must read
 // back as itself, or every save of an odd file would drift further from what was loaded.
-#include "store/xml_document.h"
+#include "store/xml_registry.h"
 #include "store/xml_parser.h"
 #include "store/xml_printer.h"
 
