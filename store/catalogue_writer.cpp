@@ -1,6 +1,7 @@
 #include "store/catalogue_writer.h"
 
 #include "kit/com_boundary.h"
+#include "store/commit_queue.h"
 #include "store/installation_view.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
@@ -66,15 +67,14 @@ HRESULT CommitOperation(const CCatalogueOperation &operation)
 {
     const kit::WString path = GetRegistryPath();
     IInstallationView *installation = RunningInstallation();
-    if (!installation || operation.Path().size() != kPluginKeyLevels)
-        return WriteOperations(path, {operation}, false);
+    if (!installation || operation.Path().size() != kPluginKeyLevels) return CommitInGroup(path, operation);
     std::vector<CCatalogueOperation> collected;
     HRESULT result = S_OK;
     ZRPB_RETURN_IF_FAILED(CollectedForm(path, operation, collected, result));
     const HRESULT taken = installation->Collect(collected.front());
     if (FAILED(taken)) return taken;
     // The installation ended between the reading and now: written as outside one.
-    if (taken == S_FALSE) ZRPB_RETURN_IF_FAILED(WriteOperations(path, collected, false));
+    if (taken == S_FALSE) ZRPB_RETURN_IF_FAILED(CommitInGroup(path, collected.front()));
     return result;
 }
 

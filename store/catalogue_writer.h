@@ -11,7 +11,8 @@
 // plugin key (two levels) is collected while an installation runs: a description is then
 // applied at once to this process's view of the key, which the collection replaces the file's
 // key with when it writes. A collected removal gives S_OK when this process sees the key and
-// S_FALSE when it does not. Everything else is written now: the operation's own result, or
+// S_FALSE when it does not. Everything else is written now, with the operations other threads
+// of this process commit at the same moment (commit_queue.h): the operation's own result, or
 // the failure of the write.
 HRESULT CommitOperation(const CCatalogueOperation &operation);
 
