@@ -18,12 +18,13 @@ using namespace storetest;
 // The first group's writer waits here until the other threads have queued behind it.
 std::atomic<size_t> g_waitForQueued{0};
 kit::WString g_queuePath;
-std::vector<size_t> g_groupSizes;
+std::vector<size_t> g_groupSizes; // written by the groups' writers, one after the other
+std::atomic<int> g_groupsBegun{0};
 
 void HoldFirstGroup(size_t operations)
 {
     g_groupSizes.push_back(operations);
-    if (g_groupSizes.size() != 1) return;
+    if (g_groupsBegun.fetch_add(1) != 0) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (QueuedCommitsForTesting(g_queuePath) < g_waitForQueued && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -52,12 +53,13 @@ TEST_F(GroupCommit, WaitingCommitsAreWrittenTogetherAndOneThatFailsFailsAlone)
     g_queuePath = m_path;
     g_waitForQueued = 3;
     g_groupSizes.clear();
+    g_groupsBegun = 0;
     SetBeforeGroupWriteForTesting(&HoldFirstGroup);
     const unsigned long writesBefore = CatalogueReplacementsForTesting();
 
     HRESULT first = E_UNEXPECTED;
     std::thread leader([&] { first = CommitInGroup(m_path, Describe("{C}", "{First}", S_OK)); });
-    while (g_groupSizes.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (g_groupsBegun == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const struct {
         const char *plugin;
         HRESULT outcome;
