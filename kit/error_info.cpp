@@ -3,21 +3,48 @@
 #include "errors/error_message.h"
 #include "kit/com_ptr.h"
 
+#include <utility>
+
 namespace kit {
 
-WString ErrorDescription(const char *method, HRESULT hr)
+namespace {
+
+struct ErrorDetail {
+    HRESULT hr = S_OK;
+    WString text;
+};
+
+thread_local ErrorDetail t_detail;
+
+WString MethodPrefix(const char *method)
 {
     WString text;
     for (const char *p = method; p && *p; ++p) text.push_back(static_cast<WCHAR>(*p));
     text += OLESTR(": ");
-    text += HresultMessage(hr);
     return text;
+}
+
+} // namespace
+
+WString ErrorDescription(const char *method, HRESULT hr) { return MethodPrefix(method) + HresultMessage(hr); }
+
+void SetErrorDetail(HRESULT hr, WString detail) noexcept
+{
+    t_detail.hr = hr;
+    t_detail.text = std::move(detail);
+}
+
+void ClearErrorDetail() noexcept
+{
+    t_detail.hr = S_OK;
+    t_detail.text.clear();
 }
 
 void SetErrorObject(const ErrorOrigin &origin, HRESULT hr) noexcept
 {
     try {
-        const WString description = ErrorDescription(origin.method, hr);
+        const bool detailed = FAILED(hr) && t_detail.hr == hr && !t_detail.text.empty();
+        const WString description = detailed ? MethodPrefix(origin.method) + t_detail.text : ErrorDescription(origin.method, hr);
         ComPtr<ICreateErrorInfo> created;
         if (FAILED(CreateErrorInfo(&created))) return;
         created->SetGUID(origin.iid);

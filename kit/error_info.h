@@ -25,6 +25,14 @@ WString ErrorDescription(const char *method, HRESULT hr);
 // cannot be made, the thread is left without one.
 void SetErrorObject(const ErrorOrigin &origin, HRESULT hr) noexcept;
 
+// What the code that met a failure knows of it beyond its HRESULT ("cannot replace <path>:
+// Access is denied"), for the error object: a boundary that fails with the same code describes
+// the failure as "<method>: <detail>". Kept for the calling thread until the next boundary with
+// an origin begins (ClearErrorDetail), so that a detail nobody reported is not given to another
+// failure.
+void SetErrorDetail(HRESULT hr, WString detail) noexcept;
+void ClearErrorDetail() noexcept;
+
 // ISupportErrorInfo::InterfaceSupportsErrorInfo for an object whose methods at these
 // interfaces leave error objects.
 inline HRESULT SupportsErrorInfo(REFIID iid, std::initializer_list<const IID *> interfaces) noexcept

@@ -7,6 +7,7 @@
 #include "registration/plugin_key.h"
 #include "store/catalogue_layout.h"
 #include "registration/text_argument.h"
+#include "registration/xml_characters.h"
 
 #include <vector>
 
@@ -24,6 +25,7 @@ HRESULT CZRPBPluginRegistration::SetText(const char *method, TextField field, BS
 {
     return Write(method, [&]() -> HRESULT {
         if (!text) return E_INVALIDARG;
+        ZRPB_RETURN_IF_FAILED(RefuseNonXmlText(text, "the text"));
         RecordText &stored = OwnRecord().*field;
         // The old text goes first: a copy that fails for lack of memory leaves the field null,
         // which commits as an empty text.
@@ -42,6 +44,8 @@ HRESULT CZRPBPluginRegistration::SetKeyedText(const char *method, TableField tab
 {
     return Write(method, [&]() -> HRESULT {
         if (!key || !text) return E_INVALIDARG;
+        ZRPB_RETURN_IF_FAILED(RefuseNonXmlText(key, "the key"));
+        ZRPB_RETURN_IF_FAILED(RefuseNonXmlText(text, "the text"));
         // The system's upper-casing, so that letters beyond ASCII are stored in the one form a
         // later lookup can match (the table itself folds only ASCII).
         kit::WString upper = TextUpToNul(key);
@@ -92,6 +96,8 @@ STDMETHODIMP CZRPBPluginRegistration::SetProperty(BSTR name, BSTR value)
 {
     return Write(__func__, [&]() -> HRESULT {
         if (!name || !value) return E_INVALIDARG;
+        ZRPB_RETURN_IF_FAILED(RefuseNonXmlText(name, "the name"));
+        ZRPB_RETURN_IF_FAILED(RefuseNonXmlText(value, "the value"));
         PluginRecord &record = OwnRecord();
         record.properties.Set(name, value);
         record.RefreshSortOrder();

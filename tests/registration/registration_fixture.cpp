@@ -1,4 +1,5 @@
 #include "registration_fixture.h"
+#include "strict_xml.h"
 
 #include "kit/com_object.h"
 #include "kit/text_conversion.h"
@@ -152,6 +153,10 @@ void RegistrationTest::SetUp()
 
 void RegistrationTest::TearDown()
 {
+    // Whatever the interfaces were given, what they wrote is XML that every reader reads.
+    if (!m_writtenByHand && CatalogueExists()) {
+        EXPECT_EQ(FirstNonXmlCharacter(CatalogueBytes()), "");
+    }
     m_service.Reset();
     m_collections.reset();
     SetRegistryPathForTesting(kit::WString());
@@ -201,6 +206,7 @@ void RegistrationTest::WriteCatalogue(const std::string &bytes) const
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good());
     out.close();
+    m_writtenByHand = true;
     ForgetCachedCatalogue();
 }
 

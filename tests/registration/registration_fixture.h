@@ -84,6 +84,8 @@ protected:
     std::filesystem::path m_catalogue;
     kit::ComPtr<IZRPBRegistration> m_service;
     std::optional<RegisteredCollections> m_collections;
+    // Whether the test wrote the catalogue by hand: then it may hold what the interfaces refuse.
+    mutable bool m_writtenByHand = false;
 };
 
 } // namespace regtest

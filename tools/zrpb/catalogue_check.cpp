@@ -2,6 +2,7 @@
 
 #include "store/catalogue_layout.h"
 #include "store/sort_order_text.h"
+#include "store/xml_characters.h"
 #include "store/xml_parser.h"
 
 #include "tools/zrpb/guid_text.h"
@@ -47,6 +48,14 @@ const char *KeyName(Level level) { return KeyNames[static_cast<int>(level)]; }
 
 std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
 
+// "U+0001", as the setters name a character they refuse.
+std::string CodeText(uint32_t code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
 std::string FoldedAscii(std::string text)
 {
     for (char &c : text)
@@ -74,6 +83,18 @@ public:
 private:
     void Add(int row, int column, std::string message) { m_findings.push_back({row, column, std::move(message)}); }
     void Add(const TiXmlNode *node, std::string message) { Add(node->Row(), node->Column(), std::move(message)); }
+
+    // Older versions of the module stored any text; strict XML readers refuse the whole file for
+    // one character XML 1.0 cannot hold. The module keeps such a text as it is until it is set
+    // again through the interfaces, which refuse it.
+    void CheckCharacters(const TiXmlElement &element, const char *what, const std::string &text)
+    {
+        const NonXmlCharacter found = FindNonXmlCharacter(text);
+        if (found.position == NonXmlCharacter::kNone) return;
+        Add(&element, std::string(what) + " " + Quoted(text.substr(0, found.position)) + "... holds " +
+                          CodeText(found.code) + ", a character XML 1.0 cannot hold: strict XML readers refuse the "
+                                                 "whole file; set the text again without it");
+    }
 
     void CheckKey(const TiXmlElement &key, Level level)
     {
@@ -112,6 +133,7 @@ private:
                 Add(child, "a <Key> without Id: only a lookup of the empty name finds it");
                 continue;
             }
+            CheckCharacters(*child, "the key name", id);
             const auto [first, isNew] = seen.emplace(id, child->Row());
             if (!isNew) {
                 Add(child, "duplicate key " + Quoted(id) + " (first on line " + std::to_string(first->second) +
@@ -170,6 +192,8 @@ private:
             const std::string name = id;
             const char *content = child->Attribute(layout::kContentAttribute);
             const std::string text = content ? content : "";
+            CheckCharacters(*child, "the value name", name);
+            CheckCharacters(*child, ("the text of " + Quoted(name)).c_str(), text);
             const auto [first, isNew] = seen.emplace(level == Level::Table ? FoldedAscii(name) : name, child->Row());
             if (!isNew) {
                 Add(child, "duplicate value " + Quoted(name) + " (first on line " + std::to_string(first->second) +

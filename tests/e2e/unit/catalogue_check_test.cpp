@@ -101,6 +101,36 @@ TEST(CatalogueCheck, MalformedXmlIsFoundWhereTheParserStopped)
     EXPECT_GT(findings[0].row, 0);
 }
 
+// Texts that older versions stored and that strict XML readers refuse the file for: each one is
+// found where it is, by its character.
+TEST(CatalogueCheck, CharactersXmlCannotHoldAreFoundInNamesAndTexts)
+{
+    const std::string catalogue = "<XMLRegistry>\n"
+                                  "    <Keys>\n"
+                                  "        <Key Id=\"{F86AB3A4-5D2B-44EA-9C6D-51E82C37683F}\">\n"
+                                  "            <Keys>\n"
+                                  "                <Key Id=\"{9BD86335-6DED-41A9-94D3-817117EEED88}\">\n"
+                                  "                    <Values>\n"
+                                  "                        <Value Id=\"Company\" Content=\"a&#x01;b\" />\n"
+                                  "                        <Value Id=\"Product\" Content=\"tab&#x09;is fine\" />\n"
+                                  "                        <Value Id=\"&#x1F;\" Content=\"\" />\n"
+                                  "                    </Values>\n"
+                                  "                </Key>\n"
+                                  "            </Keys>\n"
+                                  "        </Key>\n"
+                                  "    </Keys>\n"
+                                  "</XMLRegistry>\n";
+    std::vector<Finding> findings;
+    for (const Finding &finding : CheckCatalogueBytes(catalogue))
+        if (finding.message.find("XML 1.0") != std::string::npos) findings.push_back(finding);
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].row, 7);
+    EXPECT_THAT(findings[0].message, HasSubstr("the text of \"Company\" \"a\"... holds U+0001"));
+    EXPECT_EQ(findings[1].row, 9);
+    EXPECT_THAT(findings[1].message, HasSubstr("the value name \"\"... holds U+001F"));
+    EXPECT_GT(findings[1].column, 0);
+}
+
 // Files that would take the XML library past the end of the text, or through its stack, are
 // reported as malformed instead.
 TEST(CatalogueCheck, HostileBytesAreReportedNotFollowed)
