@@ -40,6 +40,8 @@ void ClearErrorDetail() noexcept
     t_detail.text.clear();
 }
 
+WString ErrorDetailOf(HRESULT hr) { return FAILED(hr) && t_detail.hr == hr ? t_detail.text : WString(); }
+
 void SetErrorObject(const ErrorOrigin &origin, HRESULT hr) noexcept
 {
     try {

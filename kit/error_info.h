@@ -32,6 +32,9 @@ void SetErrorObject(const ErrorOrigin &origin, HRESULT hr) noexcept;
 // failure.
 void SetErrorDetail(HRESULT hr, WString detail) noexcept;
 void ClearErrorDetail() noexcept;
+// The calling thread's detail for a failure with code hr; empty when there is none. For work
+// done on behalf of another thread, which then sets it as its own.
+WString ErrorDetailOf(HRESULT hr);
 
 // ISupportErrorInfo::InterfaceSupportsErrorInfo for an object whose methods at these
 // interfaces leave error objects.

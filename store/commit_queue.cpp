@@ -1,6 +1,7 @@
 #include "store/commit_queue.h"
 
 #include "kit/com_boundary.h"
+#include "store/file_failure.h"
 #include "store/installation_view.h"
 #include "store/registry_store.h"
 
@@ -22,6 +23,8 @@ std::atomic<void (*)(size_t)> g_beforeGroupWrite{nullptr};
 struct Waiter {
     const CCatalogueOperation *operation;
     HRESULT result = S_OK;
+    // What the writer of the group knew of a failure, for the waiter's own error object.
+    kit::WString detail;
     bool done = false;
 };
 
@@ -53,6 +56,16 @@ HRESULT ApplyAlone(CXmlRegistry &root, const CCatalogueOperation &operation) noe
     });
 }
 
+// What the calling thread knows of a failure with code hr, kept for the waiter's own thread.
+kit::WString DetailOf(HRESULT hr) noexcept
+{
+    try {
+        return kit::ErrorDetailOf(hr);
+    } catch (...) {
+        return {}; // the waiter still has its result
+    }
+}
+
 // Applies the group's operations to the file as it is now and writes it once; each waiter gets
 // its own result.
 void WriteGroup(const kit::WString &path, const std::vector<Waiter *> &group) noexcept
@@ -62,13 +75,16 @@ void WriteGroup(const kit::WString &path, const std::vector<Waiter *> &group) no
         // While an installation runs the file is read into the cache, as every access then reads it.
         CXmlRegistry root = OpenRegistry(path, RunningInstallation() != nullptr, KEY_ALL_ACCESS);
         // A file that is there but could not be read is no empty catalogue.
-        ZRPB_RETURN_IF_FAILED(root.LoadStatus());
+        if (FAILED(root.LoadStatus())) return FileFailure(root.LoadStatus(), "cannot read", path);
         bool anyApplied = false;
         for (Waiter *waiter : group) {
+            kit::ClearErrorDetail();
             waiter->result = group.size() == 1 ? kit::ComBoundary([&] { return waiter->operation->Apply(root); })
                                                : ApplyAlone(root, *waiter->operation);
+            waiter->detail = DetailOf(waiter->result);
             anyApplied |= SUCCEEDED(waiter->result);
         }
+        kit::ClearErrorDetail();
         // A group of one that stopped half-way is not written either.
         if (!anyApplied) {
             root.DiscardChanges();
@@ -76,9 +92,17 @@ void WriteGroup(const kit::WString &path, const std::vector<Waiter *> &group) no
         }
         return root.Save();
     });
+    if (SUCCEEDED(written)) return;
     // What was applied but could not be written failed with the write.
-    for (Waiter *waiter : group)
-        if (FAILED(written) && SUCCEEDED(waiter->result)) waiter->result = written;
+    const kit::WString detail = DetailOf(written);
+    for (Waiter *waiter : group) {
+        if (FAILED(waiter->result)) continue;
+        waiter->result = written;
+        try {
+            waiter->detail = detail;
+        } catch (...) {
+        }
+    }
 }
 
 // The queue of one catalogue.
@@ -91,7 +115,7 @@ class Queues {
 public:
     HRESULT Commit(const kit::WString &path, const CCatalogueOperation &operation)
     {
-        Waiter self{&operation};
+        Waiter self{&operation, S_OK, {}, false};
         std::unique_lock<std::mutex> lock(m_lock);
         Queue &queue = m_queues[path];
         queue.waiting.push_back(&self);
@@ -116,6 +140,7 @@ public:
             queue.writing = false;
             m_written.notify_all();
         }
+        if (!self.detail.empty()) kit::SetErrorDetail(self.result, std::move(self.detail));
         return self.result;
     }
 

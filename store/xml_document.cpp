@@ -2,6 +2,7 @@
 
 #include "kit/com_boundary.h"
 #include "kit/path_suffix.h"
+#include "store/file_failure.h"
 #include "store/xml_printer.h"
 
 #include <boost/make_shared.hpp>
@@ -108,22 +109,28 @@ HRESULT CXmlDocument::Write()
     return kit::ComBoundary([&]() -> HRESULT {
         if (!m_writerLock) {
             auto lock = std::make_unique<CCatalogueWriterLock>(m_path);
-            ZRPB_RETURN_IF_FAILED(lock->Status());
-            if (!SameContent(ReadCatalogueFile(m_path), m_source.read))
-                return HRESULT_FROM_WIN32(ERROR_FILE_INVALID); // no longer the file it was loaded from
+            if (FAILED(lock->Status()))
+                return FileFailure(lock->Status(), "cannot lock", CCatalogueWriterLock::LockFilePath(m_path));
+            if (!SameContent(ReadCatalogueFile(m_path), m_source.read)) // no longer the file it was loaded from
+                return FileFailure(HRESULT_FROM_WIN32(ERROR_FILE_INVALID), "changed since it was read:", m_path);
             m_writerLock = std::move(lock);
         }
-        ZRPB_RETURN_IF_FAILED(m_writerLock->Status());
+        if (FAILED(m_writerLock->Status()))
+            return FileFailure(m_writerLock->Status(), "cannot lock", CCatalogueWriterLock::LockFilePath(m_path));
         // A file that is there but could not be read would be replaced by what little this
         // document knows.
-        if (FAILED(LoadStatus())) return LoadStatus();
+        if (FAILED(LoadStatus())) return FileFailure(LoadStatus(), "cannot read", m_path);
         // The copy of a malformed file is written rarely; its leftovers go with every write.
         const kit::WString malformedCopy = MalformedCopyPath(m_path);
         RemoveStaleTemporaries(malformedCopy);
         const boost::shared_ptr<const std::string> &source = m_source.read.bytes;
         std::string printed = PrintXmlDocument(std::as_const(*this).Xml(), HasByteOrderMark(), source ? source->size() : 0);
-        if (m_source.malformed && source) ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(malformedCopy, *source));
-        ZRPB_RETURN_IF_FAILED(ReplaceCatalogueFile(m_path, printed));
+        if (m_source.malformed && source) {
+            const HRESULT kept = ReplaceCatalogueFile(malformedCopy, *source);
+            if (FAILED(kept)) return FileFailure(kept, "cannot replace", malformedCopy);
+        }
+        if (const HRESULT replaced = ReplaceCatalogueFile(m_path, printed); FAILED(replaced))
+            return FileFailure(replaced, "cannot replace", m_path);
         m_source.read.bytes = boost::make_shared<const std::string>(std::move(printed));
         m_source.read.status = S_OK;
         m_source.malformed = false;

@@ -2,7 +2,10 @@
 // write that fails being reported instead of lost.
 #include "registration_fixture.h"
 
+#include "kit/error_info.h"
 #include "store/catalogue_file.h"
+
+#include <gmock/gmock.h>
 
 namespace regtest {
 namespace {
@@ -114,6 +117,35 @@ TEST_F(CommitTest, AFailedWriteIsReportedAndItsDeletionsStayPending)
     EXPECT_EQ("New", CompanyOf(items[0].Get()));
     EXPECT_TRUE(PropertiesOf(items[0].Get()).empty());
     EXPECT_TRUE(InterfacesOf(items[0].Get()).empty());
+}
+
+// The description of the thread's error object, which is taken; "" when there is none.
+std::string TakenErrorText()
+{
+    kit::ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return "";
+    kit::BString description;
+    info->GetDescription(&description);
+    return Utf8(description.Get());
+}
+
+// A commit or removal that cannot write the catalogue says which file and why, not only the
+// code's text.
+TEST_F(CommitTest, AFailedWriteNamesTheFileInTheErrorObject)
+{
+    Register(Plugin(1), Category(1), "Stored");
+    const std::u16string path = m_catalogue.u16string();
+    const std::string file = Utf8(kit::WString(path.begin(), path.end()));
+    const WriteFault fault(CatalogueWriteStep::Replace);
+    kit::ComPtr<IZRPBPluginRegistration> registration = Open(Plugin(1), Category(1));
+    ASSERT_EQ(S_OK, registration->SetCompany(Text("New").Get()));
+    EXPECT_EQ(HRESULT_FROM_WIN32(DiskFull), registration->Commit());
+    EXPECT_THAT(TakenErrorText(), ::testing::StartsWith("Commit: cannot replace " + file + ": "));
+    EXPECT_EQ(HRESULT_FROM_WIN32(DiskFull), m_service->RemovePluginRegistration(Plugin(1), Category(1)));
+    EXPECT_THAT(TakenErrorText(), ::testing::StartsWith("RemovePluginRegistration: cannot replace " + file + ": "));
+    // A failure of another kind keeps the code's own text.
+    EXPECT_EQ(E_POINTER, m_service->EnumeratePlugins(Category(1), nullptr));
+    EXPECT_EQ(TakenErrorText(), Utf8(kit::ErrorDescription("EnumeratePlugins", E_POINTER)));
 }
 
 } // namespace

@@ -2,7 +2,37 @@
 
 #include "tools/zrpb/hresult_text.h"
 
+#include "kit/bstr.h"
+#include "kit/com_ptr.h"
+#include "kit/text_conversion.h"
+
 namespace zrpb {
+
+namespace {
+
+// What the failed method left in the thread's error object when it says more than the code's
+// own text (which file, which character), without the method's name that starts it; "" when
+// it says nothing more. The object is taken, so that no later failure reports it.
+std::string ErrorObjectDetail(const char *operation, HRESULT hr)
+{
+    try {
+        kit::ComPtr<IErrorInfo> info;
+        if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+        kit::BString description;
+        if (FAILED(info->GetDescription(&description)) || !description.Get()) return {};
+        std::string text = kit::ToUtf8(description.Text());
+        const std::string name = operation;
+        const size_t separator = name.rfind("::");
+        const std::string method = (separator == std::string::npos ? name : name.substr(separator + 2)) + ": ";
+        if (text.compare(0, method.size(), method) == 0) text.erase(0, method.size());
+        const std::string plain = HresultText(hr);
+        return plain.find(text) == std::string::npos ? text : std::string();
+    } catch (...) {
+        return {}; // the code still says what failed
+    }
+}
+
+} // namespace
 
 void ThrowUsage(std::string message) { throw CommandError(ExitUsage, std::move(message)); }
 
@@ -10,7 +40,8 @@ void ThrowRefused(std::string message) { throw CommandError(ExitRefused, std::mo
 
 void ThrowCallFailure(const char *operation, HRESULT hr, const char *hint)
 {
-    std::string message = std::string(operation) + " failed: " + HresultText(hr);
+    const std::string detail = ErrorObjectDetail(operation, hr);
+    std::string message = std::string(operation) + " failed: " + (detail.empty() ? HresultText(hr) : detail + " (" + HresultText(hr) + ")");
     if (hint) message += std::string("\n") + hint;
     throw CommandError(ExitRefused, std::move(message));
 }
