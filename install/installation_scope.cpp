@@ -61,7 +61,7 @@ public:
     void WriteIfDue() noexcept
     {
         const std::lock_guard<std::mutex> guard(m_lock);
-        if (Due()) (void)WritePending();
+        if (Due()) WriteUnreported();
     }
 
     HRESULT Collect(const CCatalogueOperation &operation) override
@@ -82,7 +82,7 @@ public:
         }
         // Also checked here, so that a module that commits and then runs for long does not keep
         // what earlier modules collected from the file for all that time.
-        if (Due()) (void)WritePending();
+        if (Due()) WriteUnreported();
         return S_OK;
     }
 
@@ -100,6 +100,13 @@ public:
     }
 
 private:
+    // A write between modules: a failure is tried again by the next one, and reported only by
+    // the last, so what it knew of the failure is not kept either.
+    void WriteUnreported() noexcept
+    {
+        if (FAILED(WritePending())) kit::ClearErrorDetail();
+    }
+
     bool Due() const { return Clock::now() - m_lastWrite >= CollectedChangesWriteInterval; }
 
     // With m_lock held. The pending operations leave the list only once they are in the file.

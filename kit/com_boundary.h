@@ -47,7 +47,7 @@ HRESULT ComBoundary(Body &&body) noexcept
 template <class Body>
 HRESULT ComBoundary(const ErrorOrigin &origin, Body &&body) noexcept
 {
-    ClearErrorDetail();
+    ForgetEarlierErrorDetail();
     const HRESULT hr = ComBoundary(std::forward<Body>(body));
     if (FAILED(hr)) SetErrorObject(origin, hr);
     return hr;

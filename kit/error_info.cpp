@@ -7,11 +7,23 @@
 
 namespace kit {
 
+std::atomic<unsigned> detail::g_threadsWithErrorDetail{0};
+
 namespace {
 
+// One thread's detail; an empty text is none.
 struct ErrorDetail {
     HRESULT hr = S_OK;
     WString text;
+
+    void Set(HRESULT code, WString detail) noexcept
+    {
+        if (text.empty() && !detail.empty()) detail::g_threadsWithErrorDetail.fetch_add(1, std::memory_order_relaxed);
+        if (!text.empty() && detail.empty()) detail::g_threadsWithErrorDetail.fetch_sub(1, std::memory_order_relaxed);
+        hr = code;
+        text = std::move(detail);
+    }
+    ~ErrorDetail() { Set(S_OK, WString()); }
 };
 
 thread_local ErrorDetail t_detail;
@@ -28,17 +40,9 @@ WString MethodPrefix(const char *method)
 
 WString ErrorDescription(const char *method, HRESULT hr) { return MethodPrefix(method) + HresultMessage(hr); }
 
-void SetErrorDetail(HRESULT hr, WString detail) noexcept
-{
-    t_detail.hr = hr;
-    t_detail.text = std::move(detail);
-}
+void SetErrorDetail(HRESULT hr, WString detail) noexcept { t_detail.Set(hr, std::move(detail)); }
 
-void ClearErrorDetail() noexcept
-{
-    t_detail.hr = S_OK;
-    t_detail.text.clear();
-}
+void ClearErrorDetail() noexcept { t_detail.Set(S_OK, WString()); }
 
 WString ErrorDetailOf(HRESULT hr) { return FAILED(hr) && t_detail.hr == hr ? t_detail.text : WString(); }
 

@@ -6,6 +6,7 @@
 
 #include "kit/platform.h"
 
+#include <atomic>
 #include <initializer_list>
 
 namespace kit {
@@ -28,10 +29,20 @@ void SetErrorObject(const ErrorOrigin &origin, HRESULT hr) noexcept;
 // What the code that met a failure knows of it beyond its HRESULT ("cannot replace <path>:
 // Access is denied"), for the error object: a boundary that fails with the same code describes
 // the failure as "<method>: <detail>". Kept for the calling thread until the next boundary with
-// an origin begins (ClearErrorDetail), so that a detail nobody reported is not given to another
-// failure.
+// an origin begins, so that a detail nobody reported is not given to another failure.
 void SetErrorDetail(HRESULT hr, WString detail) noexcept;
 void ClearErrorDetail() noexcept;
+
+namespace detail {
+// How many threads hold a detail: while none does, a boundary's start costs one load of this.
+extern std::atomic<unsigned> g_threadsWithErrorDetail;
+} // namespace detail
+
+// What a boundary with an origin does first.
+inline void ForgetEarlierErrorDetail() noexcept
+{
+    if (detail::g_threadsWithErrorDetail.load(std::memory_order_relaxed) != 0) ClearErrorDetail();
+}
 // The calling thread's detail for a failure with code hr; empty when there is none. For work
 // done on behalf of another thread, which then sets it as its own.
 WString ErrorDetailOf(HRESULT hr);

@@ -1,6 +1,7 @@
 #include "store/xml_document.h"
 
 #include "kit/com_boundary.h"
+#include "kit/error_info.h"
 #include "kit/path_suffix.h"
 #include "store/file_failure.h"
 #include "store/xml_printer.h"
@@ -39,7 +40,7 @@ CXmlDocument::~CXmlDocument()
     // Nobody is left to hear about a failure here; callers who care call Save first. A
     // document whose last handle goes while an exception unwinds holds changes that stopped
     // half-way (an allocation failed in the middle of a commit, say): those are never written.
-    if (std::uncaught_exceptions() == 0) Save();
+    if (std::uncaught_exceptions() == 0 && FAILED(Save())) kit::ClearErrorDetail();
     if (m_version) m_version->Closed();
 }
 
