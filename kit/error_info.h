@@ -34,7 +34,9 @@ void SetErrorDetail(HRESULT hr, WString detail) noexcept;
 void ClearErrorDetail() noexcept;
 
 namespace detail {
-// How many threads hold a detail: while none does, a boundary's start costs one load of this.
+// How many threads hold a detail: while none does, a boundary's start costs one load of this. (A
+// thread that ends holding one leaves it raised; boundaries then look at their own thread's
+// detail, which costs a little more and changes nothing.)
 extern std::atomic<unsigned> g_threadsWithErrorDetail;
 } // namespace detail
 
