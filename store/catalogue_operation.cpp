@@ -2,6 +2,8 @@
 
 #include "kit/com_boundary.h"
 
+#include <boost/make_shared.hpp>
+
 CCatalogueOperation CCatalogueOperation::Describe(KeyPath path, Describer describe)
 {
     CCatalogueOperation operation(Kind::Describe, std::move(path));
@@ -23,6 +25,19 @@ HRESULT CCatalogueOperation::OpenParent(CXmlRegistry &root, const KeyPath &path,
     parent = root;
     for (size_t level = 0; level + 1 < path.size(); ++level) ZRPB_RETURN_IF_FAILED(parent.OpenKey(path[level], parent));
     return S_OK;
+}
+
+CXmlRegistry CCatalogueOperation::CopyOfPluginKey(const CXmlRegistry &from, const KeyPath &path)
+{
+    auto document = boost::make_shared<CXmlDocument>(kit::WString(), CatalogueBytes());
+    CXmlRegistry root(document, EnsureRootElement(document->Xml()), nullptr, std::string());
+    CXmlRegistry category, key;
+    root.OpenKey(path[0], category);
+    CXmlRegistry fromCategory, present;
+    if (from.FindKey(path[0], fromCategory) == S_OK && fromCategory.FindKey(path[1], present) == S_OK)
+        category.PutSubKey(path[1], *present.Element());
+    category.OpenKey(path[1], key);
+    return key;
 }
 
 HRESULT CCatalogueOperation::Apply(CXmlRegistry &root) const

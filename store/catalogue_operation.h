@@ -40,6 +40,10 @@ public:
     // Walks from root to the parent of the key at Path(), making what is missing; the key
     // itself is not made.
     static HRESULT OpenParent(CXmlRegistry &root, const KeyPath &path, CXmlRegistry &parent);
+    // A writable handle on a copy of the plugin key at path (two levels) below from, in a small
+    // document of its own that is never written; when from has no such key, a handle that makes
+    // it in that document. For a description made apart from the tree it goes to.
+    static CXmlRegistry CopyOfPluginKey(const CXmlRegistry &from, const KeyPath &path);
 
 private:
     enum class Kind { Describe, Replace, Remove };

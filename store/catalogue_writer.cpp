@@ -6,32 +6,21 @@
 #include "store/registry_location.h"
 #include "store/registry_store.h"
 
-#include <boost/make_shared.hpp>
+#include <optional>
 
 namespace {
 
 constexpr size_t kPluginKeyLevels = 2;
 
-// The plugin key at path as this process sees it now: a writable handle, in a small document of
-// its own that holds only that key (empty when the catalogue has none), for a collected
-// description to change. The file is not read again for it: the reader that loaded the
-// description has just read it, and the collected replacement takes the whole key's place in
-// the file as it is when the change is written. The small document is never written.
+// The plugin key at path as this process sees it now, copied for a collected description to
+// change. The file is not read again for it: the reader that loaded the description has just
+// read it, and the collected replacement takes the whole key's place in the file as it is when
+// the change is written.
 CXmlRegistry SeenPluginKey(const kit::WString &path, const KeyPath &key)
 {
-    auto document = boost::make_shared<CXmlDocument>(path, CatalogueBytes());
-    CXmlRegistry root(document, EnsureRootElement(document->Xml()), nullptr, std::string());
-    CXmlRegistry category;
-    root.OpenKey(key[0], category);
-    VisitCatalogue(path, [&](const CXmlRegistry &catalogue) {
-        CXmlRegistry seenCategory, seen;
-        if (catalogue.FindKey(key[0], seenCategory) == S_OK && seenCategory.FindKey(key[1], seen) == S_OK)
-            category.PutSubKey(key[1], *seen.Element());
-    });
-    CXmlRegistry plugin;
-    category.FindKey(key[1], plugin);
-    if (plugin.IsValid() != S_OK) plugin = CXmlRegistry(document, nullptr, category.Element(), key[1]);
-    return plugin;
+    CXmlRegistry copy;
+    VisitCatalogue(path, [&](const CXmlRegistry &catalogue) { copy = CCatalogueOperation::CopyOfPluginKey(catalogue, key); });
+    return copy;
 }
 
 bool SeesPluginKey(const kit::WString &path, const KeyPath &key)
@@ -46,18 +35,18 @@ bool SeesPluginKey(const kit::WString &path, const KeyPath &key)
 
 // The operation as an installation collects it, with the result the caller gets once it is.
 HRESULT CollectedForm(const kit::WString &path, const CCatalogueOperation &operation,
-                      std::vector<CCatalogueOperation> &collected, HRESULT &result)
+                      std::optional<CCatalogueOperation> &collected, HRESULT &result)
 {
     if (operation.IsRemoval()) {
         result = SeesPluginKey(path, operation.Path()) ? S_OK : S_FALSE;
-        collected.push_back(operation);
+        collected = operation;
         return S_OK;
     }
     CXmlRegistry key = SeenPluginKey(path, operation.Path());
     ZRPB_RETURN_IF_FAILED(result = operation.Describing()(key));
     if (!key.Element()) return E_HANDLE;
     boost::shared_ptr<const TiXmlElement> copy(key.Element()->Clone()->ToElement());
-    collected.push_back(CCatalogueOperation::Replace(operation.Path(), std::move(copy)));
+    collected = CCatalogueOperation::Replace(operation.Path(), std::move(copy));
     return S_OK;
 }
 
@@ -68,13 +57,13 @@ HRESULT CommitOperation(const CCatalogueOperation &operation)
     const kit::WString path = GetRegistryPath();
     IInstallationView *installation = RunningInstallation();
     if (!installation || operation.Path().size() != kPluginKeyLevels) return CommitInGroup(path, operation);
-    std::vector<CCatalogueOperation> collected;
+    std::optional<CCatalogueOperation> collected;
     HRESULT result = S_OK;
     ZRPB_RETURN_IF_FAILED(CollectedForm(path, operation, collected, result));
-    const HRESULT taken = installation->Collect(collected.front());
+    const HRESULT taken = installation->Collect(*collected);
     if (FAILED(taken)) return taken;
     // The installation ended between the reading and now: written as outside one.
-    if (taken == S_FALSE) ZRPB_RETURN_IF_FAILED(CommitInGroup(path, collected.front()));
+    if (taken == S_FALSE) ZRPB_RETURN_IF_FAILED(CommitInGroup(path, *collected));
     return result;
 }
 

@@ -5,8 +5,6 @@
 #include "store/installation_view.h"
 #include "store/registry_store.h"
 
-#include <boost/make_shared.hpp>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -35,15 +33,9 @@ bool Groups(const CCatalogueOperation &operation) { return operation.Path().size
 HRESULT DescribeOnCopy(CXmlRegistry &root, const CCatalogueOperation &operation)
 {
     const KeyPath &path = operation.Path();
-    auto scratch = boost::make_shared<CXmlDocument>(root.GetDocument()->Path(), CatalogueBytes());
-    CXmlRegistry copyRoot(scratch, EnsureRootElement(scratch->Xml()), nullptr, std::string());
-    CXmlRegistry copyCategory, key;
-    copyRoot.OpenKey(path[0], copyCategory);
-    CXmlRegistry category, present;
-    if (root.FindKey(path[0], category) == S_OK && category.FindKey(path[1], present) == S_OK)
-        ZRPB_RETURN_IF_FAILED(copyCategory.PutSubKey(path[1], *present.Element()));
-    ZRPB_RETURN_IF_FAILED(copyCategory.OpenKey(path[1], key));
+    CXmlRegistry key = CCatalogueOperation::CopyOfPluginKey(root, path);
     ZRPB_RETURN_IF_FAILED(operation.Describing()(key));
+    CXmlRegistry category;
     ZRPB_RETURN_IF_FAILED(root.OpenKey(path[0], category));
     return category.PutSubKey(path[1], *key.Element());
 }
