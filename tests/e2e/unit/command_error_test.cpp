@@ -4,6 +4,7 @@
 #include "tools/zrpb/hresult_text.h"
 
 #include "kit/com_ptr.h"
+#include "kit/text_conversion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,11 +46,16 @@ TEST(CommandError, AFailedCallSaysWhatItsErrorObjectKnowsBeyondTheCode)
 
 TEST(CommandError, AnErrorObjectWithOnlyTheCodesTextAddsNothing)
 {
+    const HRESULT denied = E_ACCESSDENIED;
     SetErrorInfo(0, nullptr);
-    const std::string plain = MessageOf("IZRPBRegistration::EnumeratePlugins", E_POINTER);
-    EXPECT_EQ(plain, "IZRPBRegistration::EnumeratePlugins failed: " + HresultText(E_POINTER));
-    LeaveErrorObject(OLESTR("EnumeratePlugins: Invalid pointer"));
-    EXPECT_EQ(MessageOf("IZRPBRegistration::EnumeratePlugins", E_POINTER), plain);
+    const std::string plain = MessageOf("IZRPBPluginRegistration::Commit", denied);
+    EXPECT_EQ(plain, "IZRPBPluginRegistration::Commit failed: " + HresultText(denied));
+    // The code's own text, as the module writes it for a failure it knows nothing more of.
+    const std::string text = HresultText(denied);
+    ASSERT_NE(text.find(' '), std::string::npos) << "a system text for " << text;
+    const std::string words = text.substr(text.find(' ') + 1);
+    LeaveErrorObject(kit::FromUtf8("Commit: " + words).c_str());
+    EXPECT_EQ(MessageOf("IZRPBPluginRegistration::Commit", denied), plain);
 }
 
 } // namespace
