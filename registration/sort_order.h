@@ -3,8 +3,10 @@
 
 #include "kit/platform.h"
 
-// What a description without a sort order reports: after every plugin that has one.
-constexpr LONG UnsortedOrder = 2147483647;
+#include <zrpb/sort_order.h>
+
+// What a description without a sort order reports, named where every client sees it.
+using zrpb::UnsortedOrder;
 
 // Reads text as store/sort_order_text.h says: the way the C library's _wtol does, except that
 // a number beyond the 32-bit range gives the nearest end of the range.
