@@ -3,6 +3,7 @@
 #include "bench_catalogue.h"
 #include "bench_check.h"
 #include "kit/bstr.h"
+#include "kit/guid_text.h"
 #include "store/catalogue_layout.h"
 #include "store/registry_store.h"
 
@@ -17,8 +18,8 @@ kit::WString Wide(const std::string &ascii) { return kit::WString(ascii.begin(),
 
 kit::WString GuidText(const GUID &guid)
 {
-    WCHAR text[40];
-    if (StringFromGUID2(guid, text, 40) == 0) Fail("GUID text");
+    WCHAR text[kit::GuidTextBuffer];
+    if (StringFromGUID2(guid, text, kit::GuidTextBuffer) == 0) Fail("GUID text");
     return text;
 }
 

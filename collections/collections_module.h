@@ -1,6 +1,6 @@
 // CZRCollectionsModule: the module object of ZRCollections. Its class table holds the two
-// creatable classes; the exported entry points (exports.cpp) come here, and every one of them
-// asks the proxy/stub part first, which owns the identifiers of the interface proxies.
+// creatable classes; the exported entry points (exports.cpp) come here through the kit's one
+// order for a module with a proxy/stub part (kit/module_entry_points.h).
 #pragma once
 
 #include "kit/dll_module.h"
@@ -17,15 +17,13 @@ public:
     // The scripts need only "Module" and "Module_Raw", which every run adds itself.
     HRESULT AddCommonRGSReplacements(CRegObject &) override { return S_OK; }
 
-    HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void **object) noexcept;
-    HRESULT CanUnloadNow() noexcept;
     // One registry script of the module, through the kit's one registration path.
     HRESULT UpdateRegistryFromScript(UINT scriptId, bool registering) noexcept;
 
-    // Both classes, then their ProgIDs, then the type library, then the proxies and stubs;
-    // unregistering goes the other way. The first failure ends the run and is returned.
-    HRESULT DllRegisterServer() noexcept;
-    HRESULT DllUnregisterServer() noexcept;
+    // The module's own entries (kit/module_entry_points.h): both classes, then their ProgIDs,
+    // then the type library; removed the other way round. The first failure ends the run and
+    // is returned.
+    HRESULT RegisterEntries(bool registering) noexcept;
 };
 
 CZRCollectionsModule &Module() noexcept;

@@ -1,13 +1,15 @@
-// The four entry points of the module; on win32 ZRCollections.def gives them their ordinals.
+// The four entry points of the module, in the kit's one order for a module with a proxy/stub
+// part; on win32 ZRCollections.def gives them their ordinals.
 #include "collections/collections_module.h"
+#include "kit/module_entry_points.h"
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
 {
-    return collections::Module().GetClassObject(rclsid, riid, ppv);
+    return kit::GetClassObjectProxyStubFirst(collections::Module(), rclsid, riid, ppv);
 }
 
-STDAPI DllCanUnloadNow() { return collections::Module().CanUnloadNow(); }
+STDAPI DllCanUnloadNow() { return kit::CanUnloadNowProxyStubFirst(collections::Module()); }
 
-STDAPI DllRegisterServer() { return collections::Module().DllRegisterServer(); }
+STDAPI DllRegisterServer() { return kit::RegisterServerWithProxyStub(collections::Module()); }
 
-STDAPI DllUnregisterServer() { return collections::Module().DllUnregisterServer(); }
+STDAPI DllUnregisterServer() { return kit::UnregisterServerWithProxyStub(collections::Module()); }

@@ -1,10 +1,11 @@
-// The win32 module carries widl's -Oif proxies and stubs for its interfaces (kit/proxy_stub.h) and its type library as resource
-// TYPELIB 1.
+// The win32 module carries widl's -Oif proxies and stubs for its interfaces (kit/proxy_stub.h)
+// and its type library as resource TYPELIB 1.
 #include "collections/module_platform.h"
 
 #include "collections/collections_module.h"
 #include "kit/base_module.h"
 #include "kit/com_ptr.h"
+#include "kit/guid_text.h"
 #include "kit/handles.h"
 #include "kit/proxy_stub.h"
 
@@ -33,8 +34,8 @@ HRESULT UnregisterTypeLibrary() noexcept
 {
     // Unregistering what is not registered is not a failure, but the system reports it as one
     // (and not always with the same code), so look first.
-    WCHAR libid[40] = {};
-    StringFromGUID2(LIBID_ZRCollectionsLib, libid, 40);
+    WCHAR libid[kit::GuidTextBuffer] = {};
+    StringFromGUID2(LIBID_ZRCollectionsLib, libid, kit::GuidTextBuffer);
     kit::WString versionKey = kit::WString(L"TypeLib\\") + libid + L"\\1.0";
     kit::RegistryKey version;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, versionKey.c_str(), 0, KEY_READ, &version) == ERROR_FILE_NOT_FOUND)

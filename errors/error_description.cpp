@@ -1,6 +1,6 @@
 #include "errors/error_description.h"
 
-#include "errors/error_codes.h"
+#include "error_texts/error_codes.h"
 
 kit::WString CComErrorDescriptionContainer::GetErrorDescription(HRESULT code) const
 {

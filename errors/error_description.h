@@ -25,7 +25,7 @@ private:
     std::map<HRESULT, kit::WString> m_descriptions;
 };
 
-// Holds the table of error_codes.h.
+// Holds the table of error_texts/error_codes.h.
 class CDefaultComErrorDescriptionContainer : public CComErrorDescriptionContainer {
 public:
     CDefaultComErrorDescriptionContainer();

@@ -1,5 +1,4 @@
-// The narrow form of a message, for CComException::what.
-#include "errors/error_message.h"
+#include "errors/narrow_message.h"
 
 #include "kit/atl_exception.h"
 

@@ -10,7 +10,6 @@ void CAtlBaseModule::SetModuleInstance(HINSTANCE instance) noexcept
     if (!m_csResource.IsInitialized()) return;
     kit::ScopedLock lock(m_csResource);
     m_hInst = instance;
-    if (!m_hInstResource) m_hInstResource = instance;
 }
 
 HINSTANCE CAtlBaseModule::GetModuleInstance() noexcept
@@ -18,13 +17,6 @@ HINSTANCE CAtlBaseModule::GetModuleInstance() noexcept
     if (!m_csResource.IsInitialized()) return nullptr;
     kit::ScopedLock lock(m_csResource);
     return m_hInst;
-}
-
-HINSTANCE CAtlBaseModule::GetResourceInstance() noexcept
-{
-    if (!m_csResource.IsInitialized()) return nullptr;
-    kit::ScopedLock lock(m_csResource);
-    return m_hInstResource;
 }
 
 CAtlBaseModule &AtlBaseModule() noexcept

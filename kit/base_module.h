@@ -1,5 +1,5 @@
 // CAtlBaseModule: the part of the module that exists before the module object and outlives
-// it: the module's instance handles, and the record of a failed initialisation that the DLL
+// it: the module's instance handle (its resources are loaded from it too), and the record of a failed initialisation that the DLL
 // entry point reads to refuse loading.
 #pragma once
 
@@ -14,7 +14,6 @@ public:
     // Recorded by the DLL entry point at process attach.
     void SetModuleInstance(HINSTANCE instance) noexcept;
     HINSTANCE GetModuleInstance() noexcept;
-    HINSTANCE GetResourceInstance() noexcept;
 
     // Set by any kit part of the module whose construction failed; a module that finds it set
     // at process attach refuses to load.
@@ -23,7 +22,6 @@ public:
 private:
     kit::CriticalSection m_csResource;
     HINSTANCE m_hInst = nullptr;
-    HINSTANCE m_hInstResource = nullptr;
 };
 
 // Built on first use, which the module object's construction makes the first of all.

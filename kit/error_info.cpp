@@ -1,6 +1,6 @@
 #include "kit/error_info.h"
 
-#include "errors/error_message.h"
+#include "error_texts/error_message.h"
 #include "kit/com_ptr.h"
 
 #include <algorithm>

@@ -71,11 +71,4 @@ HRESULT QueryThroughTable(CComObjectRootBase *object, InterfaceTable table, REFI
 // The object's identity: its first entry, as IUnknown, with no reference added.
 IUnknown *IdentityOf(CComObjectRootBase *object, InterfaceTable table) noexcept;
 
-// QueryInterface on one's own object, through the class's table.
-template <class Class>
-HRESULT QueryInterfaceOf(Class *object, REFIID iid, void **out) noexcept
-{
-    return QueryThroughTable(object, Class::InterfaceTable(), iid, out);
-}
-
 } // namespace kit

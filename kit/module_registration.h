@@ -6,8 +6,9 @@
 
 namespace kit {
 
-// ERROR_INSUFFICIENT_BUFFER as an HRESULT when the module's path fills the whole MAX_PATH
-// buffer (it may have been cut off): nothing is written then.
+// The module's path is read whole (kit/module_file_name.h), however long it is; when it
+// cannot be read, or is longer than any path can be (ERROR_INSUFFICIENT_BUFFER as an HRESULT),
+// nothing is written.
 HRESULT RunModuleScript(CAtlModule &module, HINSTANCE instance, UINT scriptId, bool registering) noexcept;
 
 // The text with every single quote doubled, as a quoted script string needs it.

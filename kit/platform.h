@@ -1,4 +1,5 @@
-// The one platform include of the project: the Windows headers on win32, compat/ on posix.
+// The platform include of the kit and of everything built on it: the Windows headers on
+// win32, compat/ on posix. error_texts/, below the kit, includes the same headers itself.
 #pragma once
 
 #include <windows.h>

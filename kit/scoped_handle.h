@@ -9,8 +9,7 @@
 //       static void Close(Value v) noexcept;        // gives v back
 //   };
 //
-// The template uses nothing of the platform, so the platform stand-in can hold its own
-// handles with it too.
+// The template itself uses nothing of the platform; only the traits do.
 #pragma once
 
 #include <memory>

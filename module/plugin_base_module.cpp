@@ -1,9 +1,8 @@
 #include "module/plugin_base_module.h"
 
+#include "kit/com_boundary.h"
 #include "kit/module_registration.h"
 #include "kit/registrar.h"
-#include "kit/thread_locale_scope.h"
-#include "kit/proxy_stub.h"
 #include "registration/registration_service.h"
 
 namespace {
@@ -28,36 +27,14 @@ HRESULT CZRPluginBaseModule::UpdateRegistryFromScript(UINT scriptId, bool regist
     return kit::RunModuleScript(*this, AtlBaseModule().GetModuleInstance(), scriptId, registering);
 }
 
-HRESULT CZRPluginBaseModule::DllRegisterServer() noexcept
+HRESULT CZRPluginBaseModule::RegisterEntries(bool registering) noexcept
 {
-    HRESULT hr;
-    {
-        // Nothing the registrar writes may depend on the locale of whoever runs it.
-        const kit::ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
-        hr = UpdateRegistryFromScript(kAppIdScript, true);
-        if (SUCCEEDED(hr)) hr = RegisterServer(true);
-        if (SUCCEEDED(hr)) hr = UpdateRegistryFromScript(kProgIdScript, true);
+    if (registering) {
+        ZRPB_RETURN_IF_FAILED(UpdateRegistryFromScript(kAppIdScript, true));
+        ZRPB_RETURN_IF_FAILED(RegisterServer(true));
+        return UpdateRegistryFromScript(kProgIdScript, true);
     }
-    if (SUCCEEDED(hr)) hr = PrxDllRegisterServer();
-    // A registration that stopped half-way (memory ran out between two keys, say) would leave
-    // a server that activation finds only in part: what was written goes again.
-    if (FAILED(hr)) DllUnregisterServer();
-    return hr;
-}
-
-HRESULT CZRPluginBaseModule::DllUnregisterServer() noexcept
-{
-    HRESULT hr;
-    {
-        // Nothing the registrar writes may depend on the locale of whoever runs it.
-        const kit::ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
-        hr = UpdateRegistryFromScript(kProgIdScript, false);
-        if (SUCCEEDED(hr)) hr = RegisterServer(false);
-        if (SUCCEEDED(hr)) hr = UpdateRegistryFromScript(kAppIdScript, false);
-    }
-    if (FAILED(hr)) return hr;
-    // The proxy part's unregistration needs its entries in place to know what to remove.
-    hr = PrxDllRegisterServer();
-    if (SUCCEEDED(hr)) hr = PrxDllUnregisterServer();
-    return hr;
+    ZRPB_RETURN_IF_FAILED(UpdateRegistryFromScript(kProgIdScript, false));
+    ZRPB_RETURN_IF_FAILED(RegisterServer(false));
+    return UpdateRegistryFromScript(kAppIdScript, false);
 }

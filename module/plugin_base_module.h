@@ -24,8 +24,9 @@ public:
     // Runs one of the module's registry scripts; the class table's are run through it.
     HRESULT UpdateRegistryFromScript(UINT scriptId, bool registering) noexcept;
 
-    HRESULT DllRegisterServer() noexcept;
-    HRESULT DllUnregisterServer() noexcept;
+    // The module's own entries (kit/module_entry_points.h): the AppID, the class table, the
+    // ProgIDs; removed the other way round.
+    HRESULT RegisterEntries(bool registering) noexcept;
 };
 
 extern CZRPluginBaseModule theModule;

@@ -3,8 +3,10 @@
 
 #include "kit/platform.h"
 
-// What a description without a sort order reports: after every plugin that has one.
-constexpr LONG UnsortedOrder = 2147483647;
+#include <zrpb/sort_order.h>
+
+// What a description without a sort order reports, named where every client sees it.
+using zrpb::UnsortedOrder;
 
 // The one order of an enumeration: ascending by sort order. Plugins of one order keep the order
 // they come in (the file's), so whoever sorts with this sorts stably.

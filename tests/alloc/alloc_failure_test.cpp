@@ -173,6 +173,25 @@ protected:
         return points;
     }
 
+    // The self-registration of the module at path, against a registry file of its own.
+    void RegisterWithFailures(const char *name, const char *path)
+    {
+        const fs::path registry = s_folder / "registry";
+        setenv("WINCOMPAT_REGISTRY", registry.c_str(), 1);
+        void *module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        using Entry = HRESULT (*)();
+        const auto registerServer = reinterpret_cast<Entry>(dlsym(module, "DllRegisterServer"));
+        const auto unregisterServer = reinterpret_cast<Entry>(dlsym(module, "DllUnregisterServer"));
+        ASSERT_TRUE(registerServer && unregisterServer);
+        ASSERT_EQ(registerServer(), S_OK);
+        ASSERT_EQ(unregisterServer(), S_OK);
+        FailEachAllocation({name, registerServer, registry, nullptr, RegistryContent, nullptr});
+        EXPECT_EQ(unregisterServer(), S_OK);
+        dlclose(module);
+        unsetenv("WINCOMPAT_REGISTRY");
+    }
+
     static inline fs::path s_folder;
     static inline InProcessService *s_process = nullptr;
 };
@@ -342,22 +361,12 @@ TEST_P(AllocationFailures, InstallAFolder)
     FailEachAllocation({"install a folder", install, Catalogue(), registrationLost, nullptr, wholeDescriptions});
 }
 
-TEST_P(AllocationFailures, DllRegisterServer)
+TEST_P(AllocationFailures, DllRegisterServer) { RegisterWithFailures("DllRegisterServer", ALLOC_TEST_SERVER); }
+
+// The collections module registers by the same rule: what a failed run wrote goes again.
+TEST_P(AllocationFailures, DllRegisterServerOfTheCollections)
 {
-    const fs::path registry = s_folder / "registry";
-    setenv("WINCOMPAT_REGISTRY", registry.c_str(), 1);
-    void *module = dlopen(ALLOC_TEST_SERVER, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    using Entry = HRESULT (*)();
-    const auto registerServer = reinterpret_cast<Entry>(dlsym(module, "DllRegisterServer"));
-    const auto unregisterServer = reinterpret_cast<Entry>(dlsym(module, "DllUnregisterServer"));
-    ASSERT_TRUE(registerServer && unregisterServer);
-    ASSERT_EQ(registerServer(), S_OK);
-    ASSERT_EQ(unregisterServer(), S_OK);
-    FailEachAllocation({"DllRegisterServer", registerServer, registry, nullptr, RegistryContent, nullptr});
-    EXPECT_EQ(unregisterServer(), S_OK);
-    dlclose(module);
-    unsetenv("WINCOMPAT_REGISTRY");
+    RegisterWithFailures("DllRegisterServer of ZRCollections", ALLOC_TEST_COLLECTIONS);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, AllocationFailures,

@@ -1,7 +1,7 @@
 #include "errors/com_exception.h"
 #include "kit/com_boundary.h"
 
-#include "errors/error_message.h"
+#include "error_texts/error_message.h"
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
 

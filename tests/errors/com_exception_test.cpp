@@ -1,6 +1,7 @@
 #include "errors/com_exception.h"
-#include "errors/error_message.h"
 
+#include "error_texts/error_message.h"
+#include "errors/narrow_message.h"
 #include "fake_error_info.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "errors/error_codes.h"
+#include "error_texts/error_codes.h"
 #include "errors/error_description.h"
 
 #include <gtest/gtest.h>

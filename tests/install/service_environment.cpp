@@ -1,11 +1,7 @@
 #include "service_environment.h"
 
-#include "install/plugin_installation.h"
-#include "kit/class_factory.h"
-#include "kit/com_object.h"
+#include "in_process_service.h"
 #include "kit/text_conversion.h"
-#include "registration/installation_runner.h"
-#include "registration/registration_service.h"
 
 #include <gtest/gtest.h>
 
@@ -60,37 +56,19 @@ std::vector<std::string> PluginsOf(REFGUID category)
     return plugins;
 }
 
-ServiceInProcess::ServiceInProcess()
-{
-    SetPluginInstallationRunner(install::RunPluginInstallation);
-
-    CComObject<CComClassFactory> *factory = nullptr;
-    m_hr = kit::CreateObject(reinterpret_cast<void *>(&CZRPBRegistration::CreatorClass::CreateInstance), &factory);
-    if (FAILED(m_hr)) return;
-    const kit::ComPtr<IClassFactory> held(factory);
-    m_hr = CoRegisterClassObject(CLSID_ZRPBRegistration, held.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                 &m_cookie);
-}
-
-ServiceInProcess::~ServiceInProcess()
-{
-    if (m_cookie) CoRevokeClassObject(m_cookie);
-    SetPluginInstallationRunner(nullptr);
-}
-
 namespace {
 
 class ServiceEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_service = new ServiceInProcess();
+        m_service = new service_harness::InProcessService();
         ASSERT_EQ(m_service->Result(), S_OK);
     }
     void TearDown() override { delete m_service; }
 
 private:
-    ServiceInProcess *m_service = nullptr;
+    service_harness::InProcessService *m_service = nullptr;
 };
 
 // gtest owns environments and deletes them at exit.

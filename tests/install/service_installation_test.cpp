@@ -4,6 +4,7 @@
 #include "service_environment.h"
 
 #include "examples/plugins/media_categories.h"
+#include "kit/handles.h"
 #include "kit/text_conversion.h"
 #include "modules/install_record.h"
 #include "modules/peer_category.h"

@@ -26,7 +26,6 @@ protected:
     {
         ServerFixture::SetUp();
         ASSERT_EQ(server.registerServer(), S_OK);
-#ifdef ZRPB_COLLECTIONS_FILE
         WString collectionsPath = folder + OLESTR("/") + Widen(ZRPB_COLLECTIONS_FILE);
         collections = LoadLibraryW(collectionsPath.c_str());
         ASSERT_NE(collections, nullptr);
@@ -34,7 +33,6 @@ protected:
             reinterpret_cast<void *>(GetProcAddress(collections, "DllRegisterServer")));
         ASSERT_NE(registerCollections, nullptr);
         ASSERT_EQ(registerCollections(), S_OK);
-#endif
     }
     void TearDown() override
     {
@@ -76,12 +74,10 @@ std::string RegisterListAndRead(DWORD apartment)
         if (FAILED(items->GetCurrent(&info))) return "GetCurrent";
         BString read;
         if (FAILED(info->GetCompany(&read)) || read.Text() != company.Text()) return "GetCompany";
-#ifdef ZRPB_COLLECTIONS_FILE
         ComPtr<IZRStringMap> names;
         if (FAILED(info->GetVisibleNames(&names))) return "GetVisibleNames";
         BString value, lookup(OLESTR("EN"));
         if (names->GetValue(lookup.Get(), &value) != S_OK || value.Text() != name.Text()) return "GetValue";
-#endif
         if (items->MoveNext(&more) != S_OK || more != VARIANT_FALSE) return "end of list";
         if (service->RemovePluginRegistration(kPlugin, kCategory) != S_OK) return "Remove";
     }

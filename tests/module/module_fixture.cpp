@@ -59,9 +59,7 @@ void ServerFixture::SetUp()
     fs::create_directories(dir);
     fs::path built = TestProgramFolder();
     fs::copy_file(built / ZRPB_MODULE_FILE, dir / ZRPB_MODULE_FILE);
-#ifdef ZRPB_COLLECTIONS_FILE
     fs::copy_file(built / ZRPB_COLLECTIONS_FILE, dir / ZRPB_COLLECTIONS_FILE);
-#endif
     folder = Widen(Utf8(dir));
     // The platform's own separator, as GetModuleFileNameW reports it.
     modulePath = Widen(Utf8((dir / ZRPB_MODULE_FILE).make_preferred()));

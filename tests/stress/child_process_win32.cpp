@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include "kit/command_line.h"
 #include "kit/text_conversion.h"
 
 #include <windows.h>
@@ -7,24 +8,6 @@
 namespace stress {
 
 namespace {
-
-// Quotes an argument the way the C run-time splits command lines.
-std::wstring Quoted(const std::wstring &argument)
-{
-    std::wstring text = L"\"";
-    size_t slashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        text.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-        slashes = 0;
-        text += c;
-    }
-    text.append(slashes * 2, L'\\');
-    return text + L"\"";
-}
 
 std::wstring Wide(const std::string &text)
 {
@@ -44,8 +27,7 @@ struct ChildProcess::State {
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
     : m_state(std::make_unique<State>())
 {
-    std::wstring commandLine = Quoted(Wide(program));
-    for (const std::string &argument : arguments) commandLine += L" " + Quoted(Wide(argument));
+    std::wstring commandLine = kit::CommandLine(Wide(program), arguments);
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
     if (!CreatePipe(&read, &write, &inheritable, 0)) return;

@@ -93,8 +93,8 @@ std::vector<ComPtr<IZRPBPluginInfo>> Enumerate(IZRPBRegistration *service, REFGU
 
 // A listing's line. Each of the tables is a collection object to be made; most plugins need
 // neither: a name found in the language asked for is the one VisibleName would choose from
-// the whole table, and a sort order other than NoSortOrder comes from a "SortOrder" property.
-// An empty name (missing, or stored empty) and NoSortOrder are settled by the tables.
+// the whole table, and a sort order other than UnsortedOrder comes from a "SortOrder" property.
+// An empty name (missing, or stored empty) and UnsortedOrder are settled by the tables.
 ListedPlugin ReadListed(IZRPBPluginInfo *info, const BString &languageKey, std::string_view language)
 {
     ListedPlugin line;
@@ -108,7 +108,7 @@ ListedPlugin ReadListed(IZRPBPluginInfo *info, const BString &languageKey, std::
                                           "IZRPBPluginInfo::GetVisibleNames"),
                                 language);
     ThrowIfFailed(info->GetSortOrder(&line.sortOrder), "IZRPBPluginInfo::GetSortOrder");
-    line.hasSortOrder = line.sortOrder != NoSortOrder ||
+    line.hasSortOrder = line.sortOrder != UnsortedOrder ||
                         FindEntry(ReadTable([&](IZRStringMap **m) { return info->GetProperties(m); },
                                             "IZRPBPluginInfo::GetProperties"),
                                   layout::SortOrderUtf8) != nullptr;

@@ -1,6 +1,6 @@
 #include "tools/zrpb/hresult_text.h"
 
-#include "errors/error_message.h"
+#include "error_texts/error_message.h"
 #include "kit/text_conversion.h"
 
 #include <cstdio>

@@ -4,6 +4,8 @@
 
 #include "kit/platform.h"
 
+#include <zrpb/sort_order.h>
+
 #include <string_view>
 #include <vector>
 
@@ -27,10 +29,6 @@ struct PluginRecord {
     std::vector<kit::WString> interfaces;
     LONG sortOrder = 0;
 };
-
-// What GetSortOrder reports for a plugin without the "SortOrder" property (a plugin with one
-// may report it too).
-constexpr LONG NoSortOrder = 2147483647;
 
 // What a line of "zrpb list CATEGORY" shows of a plugin.
 struct ListedPlugin {

@@ -1,5 +1,6 @@
 #include "tools/zrpb/process.h"
 
+#include "kit/command_line.h"
 #include "kit/handles.h"
 #include "kit/text_conversion.h"
 
@@ -16,35 +17,6 @@ namespace {
 kit::KernelHandle Held(HANDLE handle) noexcept
 {
     return kit::KernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
-
-// The quoting that CommandLineToArgvW and the C run-time undo: quotes around an argument with
-// blanks or quotes, a backslash before each quote, and backslashes doubled where a quote
-// follows them.
-std::wstring QuotedArgument(const std::wstring &argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
-}
-
-std::wstring CommandLine(const kit::WString &program, const std::vector<std::string> &arguments)
-{
-    std::wstring line = QuotedArgument(program);
-    for (const std::string &argument : arguments) line += L" " + QuotedArgument(kit::FromUtf8(argument));
-    return line;
 }
 
 HANDLE InheritableCopy(HANDLE handle)
@@ -143,7 +115,7 @@ void CloseDescriptor(int fd)
 ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments, double timeoutSeconds,
                       const ChildStreams &streams)
 {
-    std::wstring commandLine = CommandLine(program, arguments);
+    std::wstring commandLine = kit::CommandLine(program, arguments);
     const kit::KernelHandle input = Held(InheritableCopy(GetStdHandle(STD_INPUT_HANDLE)));
     const kit::KernelHandle output = Held(OpenForChild(streams.output, STD_OUTPUT_HANDLE));
     const kit::KernelHandle error = Held(OpenForChild(streams.error, STD_ERROR_HANDLE));

@@ -27,7 +27,6 @@ HRESULT RegisterClass(REFCLSID clsid, kit::CreatorFunc *creator, DWORD &cookie)
 
 InProcessService::InProcessService()
 {
-    m_apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     SetPluginInstallationRunner(install::RunPluginInstallation);
     m_hr = RegisterClass(CLSID_ZRPBRegistration, &CZRPBRegistration::CreatorClass::CreateInstance, m_cookies[0]);
     if (SUCCEEDED(m_hr))
@@ -42,7 +41,6 @@ InProcessService::~InProcessService()
     for (DWORD cookie : m_cookies)
         if (cookie) CoRevokeClassObject(cookie);
     SetPluginInstallationRunner(nullptr);
-    if (m_apartment) CoUninitialize();
 }
 
 kit::ComPtr<IZRPBRegistration> NewService(HRESULT &hr)

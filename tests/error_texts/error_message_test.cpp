@@ -1,10 +1,10 @@
-#include "errors/error_message.h"
+#include "error_texts/error_message.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-kit::WString W(const char16_t *text) { return kit::WString(text, text + std::char_traits<char16_t>::length(text)); }
+ErrorText W(const char16_t *text) { return ErrorText(text, text + std::char_traits<char16_t>::length(text)); }
 
 struct SystemTextCase {
     const char16_t *systemText; // null: the system gave none
@@ -29,7 +29,7 @@ TEST(MessageFromSystemText, TrimsOneLineEndOrFallsBackToUnknown)
         {nullptr, u"Unknown error 0x80070005"},
     };
     for (const SystemTextCase &c : cases) {
-        kit::WString input = c.systemText ? W(c.systemText) : kit::WString();
+        ErrorText input = c.systemText ? W(c.systemText) : ErrorText();
         EXPECT_EQ(MessageFromSystemText(code, c.systemText ? input.c_str() : nullptr), W(c.message))
             << "case " << (&c - cases);
     }
@@ -54,19 +54,11 @@ TEST(FormatErrorMessage, CodeWithoutSystemTextIsUnknown)
 TEST(FormatErrorMessage, SystemTextComesWithoutItsLineEnd)
 {
     // ERROR_ACCESS_DENIED as a message number: every system table has a text for it.
-    kit::WString message = FormatErrorMessage(ERROR_ACCESS_DENIED);
+    ErrorText message = FormatErrorMessage(ERROR_ACCESS_DENIED);
     ASSERT_FALSE(message.empty());
     EXPECT_NE(message, W(u"Unknown error 0x5"));
     EXPECT_NE(message.back(), u'\n');
     EXPECT_NE(message.back(), u'\r');
-}
-
-TEST(ToThreadAnsi, ConvertsAsciiAndLongTexts)
-{
-    EXPECT_EQ(ToThreadAnsi(W(u"Unknown error 0x1")), "Unknown error 0x1");
-    EXPECT_EQ(ToThreadAnsi(kit::WString()), "");
-    kit::WString longText(5000, u'a');
-    EXPECT_EQ(ToThreadAnsi(longText), std::string(5000, 'a'));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "errors/error_message.h"
+#include "error_texts/error_message.h"
 
-#include "errors/error_codes.h"
-#include "kit/handles.h"
+#include "error_texts/error_codes.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -36,41 +36,56 @@ const KnownText kKnownTexts[] = {
 
 bool IsTrailingBlank(WCHAR c) noexcept { return c == u'\r' || c == u'\n' || c == u' '; }
 
+// The text FormatMessageW allocated for the caller, given back with LocalFree. The kit's
+// holders sit above this folder, so the text gets a holder of its own.
+struct LocalFreeDeleter {
+    void operator()(WCHAR *text) const noexcept { LocalFree(reinterpret_cast<HLOCAL>(text)); }
+};
+using SystemText = std::unique_ptr<WCHAR, LocalFreeDeleter>;
+
+// Asks the system's message table for the text of code; the length of what it wrote, or 0.
+DWORD SystemMessage(DWORD flags, HRESULT code, SystemText &text) noexcept
+{
+    WCHAR *allocated = nullptr;
+    const DWORD length = FormatMessageW(flags, nullptr, static_cast<DWORD>(code), kSystemDefaultLanguage,
+                                        reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
+    text.reset(allocated);
+    return length;
+}
+
 } // namespace
 
-kit::WString UnknownErrorMessage(HRESULT code)
+ErrorText UnknownErrorMessage(HRESULT code)
 {
     char narrow[32];
     std::snprintf(narrow, sizeof narrow, "Unknown error 0x%0lX", static_cast<unsigned long>(static_cast<ULONG>(code)));
-    kit::WString text;
+    ErrorText text;
     for (const char *p = narrow; *p; ++p) text.push_back(static_cast<WCHAR>(*p));
     return text;
 }
 
-kit::WString MessageFromSystemText(HRESULT code, const WCHAR *systemText)
+ErrorText MessageFromSystemText(HRESULT code, const WCHAR *systemText)
 {
     size_t length = systemText ? TextLength(systemText) : 0;
     if (length <= 1 || systemText[length - 1] != u'\n') return UnknownErrorMessage(code);
     --length;
     if (systemText[length - 1] == u'\r') --length;
-    return kit::WString(systemText, length);
+    return ErrorText(systemText, length);
 }
 
-kit::WString FormatErrorMessage(HRESULT code)
+ErrorText FormatErrorMessage(HRESULT code)
 {
-    kit::LocalMemory<WCHAR> systemText;
-    FormatMessageW(kSystemMessageFlags, nullptr, static_cast<DWORD>(code), kSystemDefaultLanguage,
-                   reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
-    return MessageFromSystemText(code, systemText.Get());
+    SystemText systemText;
+    SystemMessage(kSystemMessageFlags, code, systemText);
+    return MessageFromSystemText(code, systemText.get());
 }
 
-kit::WString ReportMessageText(HRESULT code)
+ErrorText ReportMessageText(HRESULT code)
 {
-    kit::LocalMemory<WCHAR> systemText;
-    const DWORD length = FormatMessageW(kReportMessageFlags, nullptr, static_cast<DWORD>(code), kSystemDefaultLanguage,
-                                        reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
-    kit::WString text;
-    if (length != 0 && systemText.Get()) text.assign(systemText.Get(), length);
+    SystemText systemText;
+    const DWORD length = SystemMessage(kReportMessageFlags, code, systemText);
+    ErrorText text;
+    if (length != 0 && systemText) text.assign(systemText.get(), length);
     // System texts end with a line break (and sometimes blanks), which would split a report.
     while (!text.empty() && IsTrailingBlank(text.back())) text.pop_back();
     if (!text.empty()) return text;
@@ -79,10 +94,10 @@ kit::WString ReportMessageText(HRESULT code)
     return text;
 }
 
-kit::WString HresultMessage(HRESULT code)
+ErrorText HresultMessage(HRESULT code)
 {
     for (size_t i = 0; i < g_errorDescriptionCount; ++i)
         if (g_errorDescriptionTable[i].code == code) return g_errorDescriptionTable[i].text;
-    kit::WString text = ReportMessageText(code);
+    ErrorText text = ReportMessageText(code);
     return text.empty() ? UnknownErrorMessage(code) : text;
 }

@@ -1,4 +1,4 @@
-#include "errors/error_codes.h"
+#include "error_texts/error_codes.h"
 
 // The texts are published as they stand, spelling included: callers may compare them.
 const ErrorDescriptionRow g_errorDescriptionTable[7] = {

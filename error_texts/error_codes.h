@@ -1,9 +1,9 @@
 // The module's own failure codes and their description texts. No interface method returns
-// them; they exist for the description service (error_description.h), which holds this
-// table in the default container.
+// them; they exist for the description service (errors/error_description.h), which holds this
+// table in the default container, and for the texts of reports (error_message.h).
 #pragma once
 
-#include "kit/platform.h"
+#include "error_texts/platform.h"
 
 #include <cstddef>
 

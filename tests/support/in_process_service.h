@@ -1,10 +1,13 @@
 // A process that serves the catalogue without loading the module: in the multi-threaded
 // apartment, with the class objects of the registration service and of the string
-// collections registered in the process, and the bulk installation connected. The stress
-// programs, the allocation-failure tests and the whole-service fuzz target use it.
+// collections registered in the process, and the bulk installation connected, so that the
+// modules an installation loads reach the service through CoCreateInstance as they would in a
+// host. The installation tests, the stress programs, the allocation-failure tests and the
+// whole-service fuzz target use it.
 #pragma once
 
 #include "kit/com_ptr.h"
+#include "kit/handles.h"
 
 #include <ZRPluginBase.h>
 
@@ -22,7 +25,7 @@ public:
     HRESULT Result() const { return m_hr; }
 
 private:
-    bool m_apartment = false;
+    kit::Apartment m_apartment = kit::EnterApartment(COINIT_MULTITHREADED);
     DWORD m_cookies[3] = {};
     HRESULT m_hr = E_FAIL;
 };
