@@ -3,7 +3,7 @@
 // of the interface method that meets it (kit::SetErrorDetail).
 #pragma once
 
-#include "errors/error_message.h"
+#include "error_texts/error_message.h"
 #include "kit/error_info.h"
 
 // Returns hr, after leaving the detail "<action> <path>: <the message text of hr>". action is
