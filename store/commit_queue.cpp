@@ -105,7 +105,7 @@ struct Queue {
 
 class Queues {
 public:
-    HRESULT Commit(const kit::WString &path, const CCatalogueOperation &operation)
+    HRESULT CarryOut(const kit::WString &path, const CCatalogueOperation &operation)
     {
         Waiter self{&operation, S_OK, {}, false};
         std::unique_lock<std::mutex> lock(m_lock);
@@ -159,7 +159,7 @@ Queues &TheQueues()
 
 HRESULT CommitInGroup(const kit::WString &path, const CCatalogueOperation &operation)
 {
-    return TheQueues().Commit(path, operation);
+    return TheQueues().CarryOut(path, operation);
 }
 
 void SetBeforeGroupWriteForTesting(void (*hook)(size_t operations)) { g_beforeGroupWrite.store(hook); }
