@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Builds the Windows Installer packages ZRPluginBase-<version>-win32.msi and -win64.msi from
+# the win32 and win64 builds, into build/packages/ (or --output DIR).
+#   scripts/package.sh [--version X.Y.Z] [--output DIR] [--no-build]
+# Without --no-build it first installs what is missing and builds the servers, their type
+# libraries and the tool of both presets. --version overrides the project's version (a test
+# builds a later package from the same binaries that way).
+#
+# The registry entries are not written down anywhere: each package's Registry table is made
+# from what `zrpb server register` and `zrpb typelib register` write into a fresh Wine prefix
+# of the package's bitness (packaging/msi/registry_record.py), so the package cannot differ
+# from self-registration. The records are made again only when a build's binaries change.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+msi="$root/packaging/msi"
+out="$root/build/packages"
+version=
+build=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --version) version=$2; shift 2 ;;
+    --output) out=$2; shift 2 ;;
+    --no-build) build=0; shift ;;
+    *) echo "usage: scripts/package.sh [--version X.Y.Z] [--output DIR] [--no-build]" >&2; exit 2 ;;
+  esac
+done
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work="$out/work"
+step() { echo "package: $*"; }
+
+if [ $build -eq 1 ]; then
+  "$root/scripts/setup-deps.sh"
+  for arch in win32 win64; do
+    step "building $arch"
+    log="$out/build-$arch.log"
+    { cmake --preset "$arch" && cmake --build --preset "$arch" --target zrpb_runtime; } >"$log" 2>&1 ||
+      { cat "$log" >&2; echo "package: building $arch failed" >&2; exit 1; }
+  done
+fi
+command -v wixl >/dev/null || { echo "package: wixl is missing (Debian package wixl; scripts/setup-deps.sh installs it)" >&2; exit 1; }
+
+project_version() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/$1/CMakeCache.txt"; }
+[ -n "$version" ] || version=$(project_version win64)
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package: version \"$version\" is not X.Y.Z" >&2; exit 2; }
+
+binaries=(ZRPluginBase.dll ZRCollections.dll ZRPluginBase.tlb ZRCollections.tlb zrpb.exe)
+# The licences of what the binaries carry: TinyXML, and the MinGW-w64 and GCC run-times,
+# which are linked in statically.
+licenses=(
+  "TinyXML.txt=$root/build/deps/tinyxml/debian/copyright"
+  "MinGW-w64 runtime.txt=/usr/share/doc/mingw-w64-common/copyright"
+  "GCC runtime.txt=/usr/share/doc/gcc-mingw-w64-base/copyright"
+)
+
+stage() {
+  local arch=$1 bin="$root/build/$1/bin" files="$work/$1/files" entry
+  for f in "${binaries[@]}"; do
+    [ -f "$bin/$f" ] || { echo "package: $bin/$f is missing (build the $arch preset)" >&2; exit 1; }
+  done
+  rm -rf "$files"
+  mkdir -p "$files/licenses"
+  cp "${binaries[@]/#/$bin/}" "$root/README.md" "$files/"
+  for entry in "${licenses[@]}"; do cp "${entry#*=}" "$files/licenses/${entry%%=*}"; done
+}
+
+# What registration writes, recorded in a prefix of its own that is removed afterwards.
+record() {
+  local arch=$1 dir="$work/$1"
+  local prefix="$dir/prefix" folder='C:\Program Files\ZRPluginBase'
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  (
+    export WINEPREFIX="$prefix" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    cp "$prefix/system.reg" "$dir/before.reg"
+    local installed="$prefix/drive_c/Program Files/ZRPluginBase"
+    mkdir -p "$installed"
+    cp "${binaries[@]/#/$dir/files/}" "$installed/"
+    wine "$installed/zrpb.exe" server register >"$dir/register.log" 2>&1
+    wine "$installed/zrpb.exe" typelib register >>"$dir/register.log" 2>&1
+    wineserver -w
+    cp "$prefix/system.reg" "$dir/after.reg"
+  ) || { cat "$dir/register.log" >&2 2>/dev/null; echo "package: registering the $arch build failed" >&2; return 1; }
+  python3 "$msi/registry_record.py" record "$dir/before.reg" "$dir/after.reg" --arch "$arch" \
+    --folder "$folder" -o "$dir/registration.json"
+  rm -rf "$prefix" "$dir/before.reg" "$dir/after.reg"
+}
+
+pids=()
+for arch in win32 win64; do
+  stage "$arch"
+  current="$work/$arch/registration.json"
+  stale=0
+  [ -f "$current" ] || stale=1
+  for f in "${binaries[@]}"; do [ "$root/build/$arch/bin/$f" -nt "$current" ] && stale=1; done
+  if [ $stale -eq 1 ]; then
+    step "recording what registration writes ($arch)"
+    rm -f "$current"
+    record "$arch" &
+    pids+=($!)
+  fi
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+for arch in win32 win64; do
+  [ -f "$work/$arch/registration.json" ] || { echo "package: no registration record for $arch" >&2; exit 1; }
+done
+
+python3 "$msi/make_wxs.py" --version "$version" --win32 "$work/win32/registration.json" \
+  --win64 "$work/win64/registration.json" --files32 "$work/win32/files" --files64 "$work/win64/files" --out "$work"
+for arch in win32 win64; do
+  name="ZRPluginBase-$version-$arch"
+  step "building $name.msi"
+  wixl_arch=x86
+  [ "$arch" = win64 ] && wixl_arch=x64
+  (cd "$work/$arch/files" && wixl -a "$wixl_arch" -o "$out/$name.msi" "$work/$name.wxs")
+done
+step "done: $out/ZRPluginBase-$version-win32.msi and -win64.msi"
