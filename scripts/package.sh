@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows Installer packages ZRPluginBase-<version>-win32.msi and -win64.msi from
 # the win32 and win64 builds, into build/packages/ (or --output DIR).
-#   scripts/package.sh [--version X.Y.Z] [--output DIR] [--no-build]
+#   scripts/package.sh [--version X.Y.Z] [--output DIR] [--no-build] [--win32-build DIR] [--win64-build DIR]
 # Without --no-build it first installs what is missing and builds the servers, their type
-# libraries and the tool of both presets. --version overrides the project's version (a test
-# builds a later package from the same binaries that way).
+# libraries and the tool of both presets (build/win32 and build/win64; --no-build takes the
+# builds as they are, from the folders given). --version overrides the project's version (a
+# test builds a later package from the same binaries that way).
 #
 # The registry entries are not written down anywhere: each package's Registry table is made
 # from what `zrpb server register` and `zrpb typelib register` write into a fresh Wine prefix
@@ -16,12 +17,16 @@ msi="$root/packaging/msi"
 out="$root/build/packages"
 version=
 build=1
+declare -A builds=([win32]="$root/build/win32" [win64]="$root/build/win64")
 while [ $# -gt 0 ]; do
   case "$1" in
     --version) version=$2; shift 2 ;;
     --output) out=$2; shift 2 ;;
     --no-build) build=0; shift ;;
-    *) echo "usage: scripts/package.sh [--version X.Y.Z] [--output DIR] [--no-build]" >&2; exit 2 ;;
+    --win32-build) builds[win32]=$2; shift 2 ;;
+    --win64-build) builds[win64]=$2; shift 2 ;;
+    *) echo "usage: scripts/package.sh [--version X.Y.Z] [--output DIR] [--no-build] [--win32-build DIR] [--win64-build DIR]" >&2
+       exit 2 ;;
   esac
 done
 mkdir -p "$out"
@@ -40,7 +45,7 @@ if [ $build -eq 1 ]; then
 fi
 command -v wixl >/dev/null || { echo "package: wixl is missing (Debian package wixl; scripts/setup-deps.sh installs it)" >&2; exit 1; }
 
-project_version() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/$1/CMakeCache.txt"; }
+project_version() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "${builds[$1]}/CMakeCache.txt"; }
 [ -n "$version" ] || version=$(project_version win64)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package: version \"$version\" is not X.Y.Z" >&2; exit 2; }
 
@@ -54,7 +59,7 @@ licenses=(
 )
 
 stage() {
-  local arch=$1 bin="$root/build/$1/bin" files="$work/$1/files" entry
+  local arch=$1 bin="${builds[$1]}/bin" files="$work/$1/files" entry
   for f in "${binaries[@]}"; do
     [ -f "$bin/$f" ] || { echo "package: $bin/$f is missing (build the $arch preset)" >&2; exit 1; }
   done
@@ -95,7 +100,7 @@ for arch in win32 win64; do
   current="$work/$arch/registration.json"
   stale=0
   [ -f "$current" ] || stale=1
-  for f in "${binaries[@]}"; do [ "$root/build/$arch/bin/$f" -nt "$current" ] && stale=1; done
+  for f in "${binaries[@]}"; do [ "${builds[$arch]}/bin/$f" -nt "$current" ] && stale=1; done
   if [ $stale -eq 1 ]; then
     step "recording what registration writes ($arch)"
     rm -f "$current"

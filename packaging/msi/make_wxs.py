@@ -144,7 +144,9 @@ def wxs(arch, version, rows, other_rows, licenses):
     for cid, code, win64, members in components(rows, other_rows, arch):
         refs.append(cid)
         lines.append(f'          <Component Id="{cid}" Guid="{code}" Win64="{win64}">')
-        root = min(members, key=lambda m: (m[1].count("\\"), m[2] != "", m[1].lower(), m[2].lower()))
+        # The key path is the deepest value (a server's path, a type library's file): the one
+        # least likely to be a place the other bitness's package writes as well.
+        root = min(members, key=lambda m: (-m[1].count("\\"), m[2] != "", m[1].lower(), m[2].lower()))
         for m in sorted(members, key=lambda m: (m[1].lower(), m[2].lower())):
             lines.append("            " + registry_value(*m, keypath=m is root))
         lines.append("          </Component>")
