@@ -75,23 +75,27 @@ record() {
   local prefix="$dir/prefix" folder='C:\Program Files\ZRPluginBase'
   rm -rf "$prefix"
   mkdir -p "$prefix"
-  (
-    export WINEPREFIX="$prefix" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    trap 'wineserver -k 2>/dev/null || true' EXIT
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-    cp "$prefix/system.reg" "$dir/before.reg"
-    local installed="$prefix/drive_c/Program Files/ZRPluginBase"
-    mkdir -p "$installed"
-    cp "${binaries[@]/#/$dir/files/}" "$installed/"
-    wine "$installed/zrpb.exe" server register >"$dir/register.log" 2>&1
-    wine "$installed/zrpb.exe" typelib register >>"$dir/register.log" 2>&1
-    wineserver -w
-    cp "$prefix/system.reg" "$dir/after.reg"
-  ) || { cat "$dir/register.log" >&2 2>/dev/null; echo "package: registering the $arch build failed" >&2; return 1; }
-  python3 "$msi/registry_record.py" record "$dir/before.reg" "$dir/after.reg" --arch "$arch" \
+  local installed="$prefix/drive_c/Program Files/ZRPluginBase" status=0
+  export WINEPREFIX="$prefix" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  cp "$prefix/system.reg" "$dir/before.reg"
+  mkdir -p "$installed"
+  cp "${binaries[@]/#/$dir/files/}" "$installed/"
+  # Server registration first: the type libraries' registration then rewrites the dual
+  # interfaces' proxy/stub class, as it does on a machine set up by hand.
+  { wine "$installed/zrpb.exe" server register && wine "$installed/zrpb.exe" typelib register; } >"$dir/register.log" 2>&1 ||
+    status=$?
+  # The registry reaches system.reg when the prefix's server ends.
+  wineserver -w
+  if [ $status -ne 0 ]; then
+    cat "$dir/register.log" >&2
+    echo "package: registering the $arch build failed" >&2
+    return 1
+  fi
+  python3 "$msi/registry_record.py" record "$dir/before.reg" "$prefix/system.reg" --arch "$arch" \
     --folder "$folder" -o "$dir/registration.json"
-  rm -rf "$prefix" "$dir/before.reg" "$dir/after.reg"
+  rm -rf "$prefix" "$dir/before.reg"
 }
 
 pids=()
@@ -104,7 +108,8 @@ for arch in win32 win64; do
   if [ $stale -eq 1 ]; then
     step "recording what registration writes ($arch)"
     rm -f "$current"
-    record "$arch" &
+    # Each in a process of its own, for its own Wine environment.
+    (record "$arch") &
     pids+=($!)
   fi
 done

@@ -174,6 +174,13 @@ def main():
     for arch in ("win32", "win64"):
         with open(getattr(args, arch), encoding="utf-8") as f:
             records[arch] = [tuple(r) for r in json.load(f)]
+    for arch, rows in records.items():
+        # Each server and type library registers something that names it; a record without
+        # that is a registration that did not happen, not a package without entries.
+        named = {d[2:-1] for _, _, _, _, d in rows if d.startswith("[#")}
+        missing = {n for n in PROGRAM_FILES if n.endswith((".dll", ".tlb"))} - named
+        if missing:
+            raise SystemExit(f"make_wxs: the {arch} record registers no " + ", ".join(sorted(missing)))
     for arch, other in (("win32", "win64"), ("win64", "win32")):
         files = getattr(args, "files" + arch[3:])
         licenses = sorted(os.listdir(os.path.join(files, "licenses")))
