@@ -7,10 +7,10 @@
 # builds as they are, from the folders given). --version overrides the project's version (a
 # test builds a later package from the same binaries that way).
 #
-# The registry entries are not written down anywhere: each package's Registry table is made
+# No registry entry is written down for the packages: each package's Registry table is made
 # from what `zrpb server register` and `zrpb typelib register` write into a fresh Wine prefix
 # of the package's bitness (packaging/msi/registry_record.py), so the package cannot differ
-# from self-registration. The records are made again only when a build's binaries change.
+# from self-registration. The records are made again when a build's binaries change.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 msi="$root/packaging/msi"
@@ -46,6 +46,8 @@ fi
 command -v wixl >/dev/null || { echo "package: wixl is missing (Debian package wixl; scripts/setup-deps.sh installs it)" >&2; exit 1; }
 
 project_version() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "${builds[$1]}/CMakeCache.txt"; }
+[ "$(project_version win32)" = "$(project_version win64)" ] ||
+  { echo "package: the win32 and win64 builds are of different versions; build both again" >&2; exit 1; }
 [ -n "$version" ] || version=$(project_version win64)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package: version \"$version\" is not X.Y.Z" >&2; exit 2; }
 
@@ -104,7 +106,7 @@ for arch in win32 win64; do
   current="$work/$arch/registration.json"
   stale=0
   [ -f "$current" ] || stale=1
-  for f in "${binaries[@]}"; do [ "${builds[$arch]}/bin/$f" -nt "$current" ] && stale=1; done
+  for f in "${binaries[@]/#/${builds[$arch]}/bin/}" "$msi/registry_record.py"; do [ "$f" -nt "$current" ] && stale=1; done
   if [ $stale -eq 1 ]; then
     step "recording what registration writes ($arch)"
     rm -f "$current"
