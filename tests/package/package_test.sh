@@ -149,4 +149,7 @@ if [ "$arch" = win64 ]; then
   msiexec /x "$(msi "$old" win32)" || fail "uninstalling the win32 package failed"
   expect_no_leftovers both-removed "uninstalling both packages"
 fi
+# A prefix is more than a gigabyte; one that failed is kept to be looked into.
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
 step "all checks passed"
