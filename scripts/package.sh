@@ -68,6 +68,10 @@ stage() {
   rm -rf "$files"
   mkdir -p "$files/licenses"
   cp "${binaries[@]/#/$bin/}" "$root/README.md" "$files/"
+  # The presets build with debug information, which a machine's installation has no use for.
+  local strip=i686-w64-mingw32-strip
+  [ "$arch" = win64 ] && strip=x86_64-w64-mingw32-strip
+  "$strip" "$files"/*.dll "$files"/*.exe
   for entry in "${licenses[@]}"; do cp "${entry#*=}" "$files/licenses/${entry%%=*}"; done
 }
 
