@@ -62,6 +62,14 @@ msiexec() {
   return $status
 }
 msiexec_runs=0
+# The versions of this bitness's product among the installed programs (Wine keeps each
+# product's entry twice, under Uninstall and in the installer's own data).
+installed_versions() {
+  local title="32-bit"
+  [ "$arch" = win64 ] && title="64-bit"
+  awk -v name="\"DisplayName\"=\"ZRPluginBase ($title)\"" 'BEGIN { RS = "" }
+    index($0, name) && match($0, /"DisplayVersion"="[^"]*"/) { print substr($0, RSTART + 18, RLENGTH - 19) }' "$1" | sort -u
+}
 snapshot() { wineserver -w; cp "$WINEPREFIX/system.reg" "$work/$1.reg"; }
 installed_record() {
   snapshot "$1"
@@ -110,8 +118,8 @@ expect_listed "$arch" "after the installation"
 step "upgrade to $new"
 msiexec /i "$(msi "$new" "$arch")" || fail "the later package $new did not install over $old"
 installed_record upgraded "the upgrade"
-grep -q '"DisplayVersion"="'"$new"'"' "$work/upgraded.reg" || fail "the upgrade does not show $new among the installed programs"
-grep -q '"DisplayVersion"="'"$old"'"' "$work/upgraded.reg" && fail "$old is still among the installed programs after the upgrade"
+listed=$(installed_versions "$work/upgraded.reg")
+[ "$listed" = "$new" ] || fail "after the upgrade the installed programs list ZRPluginBase ${listed//$'\n'/ and } instead of $new alone"
 expect_listed "$arch" "after the upgrade"
 
 step "the earlier package refuses"
