@@ -2,7 +2,9 @@
 # Installs what is missing, then configures, builds and tests every build of CMakePresets.json:
 # posix natively (plain, under AddressSanitizer/UndefinedBehaviorSanitizer and under
 # ThreadSanitizer), each fuzz target of posix-fuzz for 30 s (ZRPB_FUZZ_SECONDS to change it),
-# win32 under Wine in a 32-bit prefix and win64 under 64-bit Wine in a 64-bit prefix.
+# win32 under Wine in a 32-bit prefix and win64 under 64-bit Wine in a 64-bit prefix; win64's
+# tests also build the Windows Installer packages of both bitnesses (scripts/package.sh) and
+# install, upgrade and remove them, which needs the win32 build before it.
 # ZRPB_PRESETS names a subset.
 # Exits non-zero on the first failure.
 set -euo pipefail
@@ -52,7 +54,7 @@ for preset in "${presets[@]}"; do
       ;;
   esac
   run_preset "$preset"
-  # win64's registry-view test registers the win32 build's servers too: once that build is
+  # win64's registry-view and package tests use the win32 build too: once that build is
   # here, its absence is a failure rather than a skip.
   if [ "$preset" = win32 ]; then export ZRPB_REQUIRE_WIN32_BUILD=1; fi
 done

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The Windows Installer package of one bitness, in a fresh Wine prefix of that bitness, as an
+# administrator meets it: a silent install writes exactly what registration writes, the
+# installed zrpb registers a plugin that the host example and a script (by ProgID) list, a
+# later version replaces it and keeps the catalogue, the earlier one then refuses, and the
+# uninstall takes away every entry and file of the package but the catalogue.
+# win64 goes on with the win32 package beside it in the same 64-bit prefix.
+#   package_test.sh win32|win64 PACKAGES_DIR WIN32_BIN WIN64_BIN WORK_DIR
+# PACKAGES_DIR holds two versions of each package (scripts/package.sh) and, in work/, the
+# records of what registration writes.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+record_tool="$here/../../packaging/msi/registry_record.py"
+arch=$1 packages=$2 work=$5
+declare -A bins=([win32]=$3 [win64]=$4)
+
+fail() { echo "package_test($arch): $*" >&2; exit 1; }
+step() { echo "package_test($arch): $*"; }
+
+versions=($(ls "$packages" | sed -n "s/^ZRPluginBase-\(.*\)-$arch\.msi$/\1/p" | sort -V))
+[ ${#versions[@]} -eq 2 ] || fail "expected two versions of the $arch package in $packages, found ${versions[*]:-none}"
+old=${versions[0]} new=${versions[1]}
+msi() { echo "$packages/ZRPluginBase-$1-$2.msi"; }
+
+export WINEPREFIX="$work/prefix" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -k 2>/dev/null || true
+rm -rf "$work"
+mkdir -p "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+win() { winepath -w "$1" 2>/dev/null; }
+
+# Where each package installs in this prefix: the 32-bit one in the 32-bit Program Files.
+folder_of() {
+  if [ "$1" = win32 ] && [ "$arch" = win64 ]; then echo "$WINEPREFIX/drive_c/Program Files (x86)/ZRPluginBase"
+  else echo "$WINEPREFIX/drive_c/Program Files/ZRPluginBase"; fi
+}
+zrpb() { local bits=$1; shift; wine "$(folder_of "$bits")/zrpb.exe" "$@" | tr -d '\r'; }
+host() { wine "${bins[$1]}/host_list_plugins.exe" "$decoders" | tr -d '\r'; }
+# A built-in program named without a path starts under the 32-bit loader.
+script() {
+  local loader=wine
+  [ "$1" = win64 ] && loader=${ZRPB_WINE64:-/usr/lib/wine/wine64}
+  "$loader" cscript //nologo "$(win "$work/$2")" "$decoders" | tr -d '\r'
+}
+cat >"$work/list.js" <<'JS'
+var service = new ActiveXObject("ZRPluginBase.Registration");
+var plugins = service.EnumeratePluginsStr(WScript.Arguments(0));
+while (plugins.MoveNext()) {
+    var plugin = plugins.GetCurrent();
+    WScript.Echo(plugin.GetPluginClsidStr() + "  " + plugin.GetVisibleNames().Item("EN"));
+}
+JS
+
+# msiexec's exit status, with its log kept for the messages.
+msiexec() {
+  local log="$work/msiexec-$((++msiexec_runs)).log" status=0
+  wine msiexec "$1" "$(win "$2")" /qn /l*v "$(win "$log")" || status=$?
+  wineserver -w
+  last_log=$log
+  return $status
+}
+msiexec_runs=0
+# The versions of this bitness's product among the installed programs (Wine keeps each
+# product's entry twice, under Uninstall and in the installer's own data).
+installed_versions() {
+  local title="32-bit"
+  [ "$arch" = win64 ] && title="64-bit"
+  awk -v name="\"DisplayName\"=\"ZRPluginBase ($title)\"" 'BEGIN { RS = "" }
+    index($0, name) && match($0, /"DisplayVersion"="[^"]*"/) { print substr($0, RSTART + 18, RLENGTH - 19) }' "$1" | sort -u
+}
+snapshot() { wineserver -w; cp "$WINEPREFIX/system.reg" "$work/$1.reg"; }
+installed_record() {
+  snapshot "$1"
+  python3 "$record_tool" record "$work/clean.reg" "$work/$1.reg" --arch "$arch" \
+    --folder 'C:\Program Files\ZRPluginBase' -o "$work/$1.json"
+  python3 "$record_tool" compare "$packages/work/$arch/registration.json" "$work/$1.json" ||
+    fail "$2: the registry holds other entries than registration writes"
+}
+
+decoders='{E25F4F17-BCE0-4940-9921-C9FA6D458ED7}'
+wav='{FBE76C38-ACC3-4906-838A-3BE11CCC2117}'
+# Registered by the installed tool, named after the bitness that registered it.
+register_plugin() { zrpb "$1" register "$wav" "$decoders" --name "EN=$1 decoder" --property SortOrder=10 >/dev/null; }
+expect_listed() {
+  local bits=$1 what=$2 want="$wav  $1 decoder" got
+  got=$(host "$bits") || fail "$what: the $bits host example failed"
+  [ "$got" = "$want" ] || fail "$what: the $bits host example listed '$got' instead of '$want'"
+  got=$(script "$bits" list.js) || fail "$what: the $bits script host could not create ZRPluginBase.Registration"
+  [ "$got" = "$want" ] || fail "$what: the $bits script listed '$got' instead of '$want'"
+}
+package_files=(ZRPluginBase.dll ZRCollections.dll ZRPluginBase.tlb ZRCollections.tlb zrpb.exe README.md licenses)
+expect_removed() {
+  local folder f
+  folder=$(folder_of "$1")
+  for f in "${package_files[@]}"; do [ ! -e "$folder/$f" ] || fail "$2: $f is still installed"; done
+  [ -f "$folder/ZRPluginBase.cfg" ] || fail "$2: the catalogue went with the package"
+}
+expect_no_leftovers() {
+  snapshot "$1"
+  python3 "$record_tool" leftovers "$work/clean.reg" "$work/$1.reg" >"$work/$1.leftovers" ||
+    { cat "$work/$1.leftovers" >&2; fail "$2: entries of the package are left in the registry"; }
+}
+
+# The script host registers its own type library when it first runs: before the clean state,
+# so that the records compare what the packages write alone.
+: >"$work/empty.js"
+script win32 empty.js >/dev/null
+[ "$arch" = win64 ] && script win64 empty.js >/dev/null
+snapshot clean
+step "silent install of $old"
+msiexec /i "$(msi "$old" "$arch")" || fail "msiexec /i $(basename "$(msi "$old" "$arch")") /qn failed"
+installed_record installed "the installation"
+register_plugin "$arch"
+expect_listed "$arch" "after the installation"
+
+step "upgrade to $new"
+msiexec /i "$(msi "$new" "$arch")" || fail "the later package $new did not install over $old"
+installed_record upgraded "the upgrade"
+listed=$(installed_versions "$work/upgraded.reg")
+[ "$listed" = "$new" ] || fail "after the upgrade the installed programs list ZRPluginBase ${listed//$'\n'/ and } instead of $new alone"
+expect_listed "$arch" "after the upgrade"
+
+step "the earlier package refuses"
+status=0
+msiexec /i "$(msi "$old" "$arch")" || status=$?
+# ERROR_INSTALL_FAILURE (1603), of which the exit status keeps the low byte.
+[ $status -eq $((1603 & 255)) ] || fail "the earlier package $old did not refuse to install over $new (status $status)"
+# Wine's msiexec shows no text with /qn, where Windows writes it to the log: what is seen is
+# that the refusal comes from the launch condition, once the later product was found.
+grep -q "WIX_DOWNGRADE_DETECTED = {" "$last_log" || fail "the refusal did not come from finding the later version"
+msiinfo export "$(msi "$old" "$arch")" LaunchCondition | grep -q "^NOT WIX_DOWNGRADE_DETECTED	A later version of ZRPluginBase" ||
+  fail "the package has no message for the refusal"
+expect_listed "$arch" "after the refused downgrade"
+
+step "uninstall"
+msiexec /x "$(msi "$new" "$arch")" || fail "msiexec /x failed"
+expect_no_leftovers removed "the uninstall"
+expect_removed "$arch" "the uninstall"
+
+if [ "$arch" = win64 ]; then
+  step "win32 and win64 side by side"
+  msiexec /i "$(msi "$old" win64)" || fail "reinstalling the win64 package failed"
+  msiexec /i "$(msi "$old" win32)" || fail "the win32 package did not install beside the win64 one"
+  register_plugin win32
+  register_plugin win64
+  expect_listed win32 "side by side"
+  expect_listed win64 "side by side"
+  msiexec /x "$(msi "$old" win32)" || fail "uninstalling the win32 package failed"
+  expect_listed win64 "after uninstalling the win32 package"
+  expect_removed win32 "uninstalling the win32 package"
+  msiexec /i "$(msi "$old" win32)" || fail "reinstalling the win32 package failed"
+  msiexec /x "$(msi "$old" win64)" || fail "uninstalling the win64 package failed"
+  expect_listed win32 "after uninstalling the win64 package"
+  expect_removed win64 "uninstalling the win64 package"
+  msiexec /x "$(msi "$old" win32)" || fail "uninstalling the win32 package failed"
+  expect_no_leftovers both-removed "uninstalling both packages"
+fi
+# A prefix is more than a gigabyte; one that failed is kept to be looked into.
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+step "all checks passed"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds both packages in two versions from the win32 and win64 builds, checks the components
+# they share, and runs package_test.sh for each bitness (at the same time: each has a prefix
+# of its own).
+#   packages_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD VERSION LATER_VERSION WORK_DIR
+# Exits 77 (skipped) when the win32 build is not there, unless ZRPB_REQUIRE_WIN32_BUILD is set.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$1 win32_build=$2 win64_build=$3 version=$4 later=$5 work=$6
+
+fail() { echo "msi_packages: $*" >&2; exit 1; }
+for f in zrpb.exe ZRPluginBase.dll ZRPluginBase.tlb host_list_plugins.exe; do
+  if [ ! -f "$win32_build/bin/$f" ]; then
+    echo "msi_packages: no win32 build in $win32_build (build the win32 preset first)" >&2
+    [ -n "${ZRPB_REQUIRE_WIN32_BUILD:-}" ] && exit 1
+    exit 77
+  fi
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+packages="$work/packages"
+started=$SECONDS
+for v in "$version" "$later"; do
+  "$source_dir/scripts/package.sh" --no-build --version "$v" --output "$packages" \
+    --win32-build "$win32_build" --win64-build "$win64_build" >"$work/package-$v.log" 2>&1 ||
+    { cat "$work/package-$v.log" >&2; fail "scripts/package.sh --version $v failed"; }
+done
+echo "msi_packages: packages built in $((SECONDS - started)) s"
+python3 "$here/shared_components.py" "$packages/ZRPluginBase-$version-win32.msi" "$packages/ZRPluginBase-$version-win64.msi" \
+  >"$work/shared.log" || { cat "$work/shared.log" >&2; fail "the packages' shared components are not what 64-bit Windows needs"; }
+
+pids=()
+for arch in win32 win64; do
+  "$here/package_test.sh" "$arch" "$packages" "$win32_build/bin" "$win64_build/bin" "$work/$arch" >"$work/$arch.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in 0 1; do
+  wait "${pids[$i]}" || status=1
+done
+cat "$work/win32.log" "$work/win64.log"
+[ $status -eq 0 ] || fail "a package test failed"
+echo "msi_packages: both packages pass, in $((SECONDS - started)) s"
