@@ -1,6 +1,6 @@
 #include "store/xml_printer.h"
 
-#include "store/xml_parser.h"
+#include "store/xml_well_formedness.h"
 
 #include <utility>
 
