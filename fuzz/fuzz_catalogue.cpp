@@ -5,6 +5,7 @@
 #include "store/xml_document.h"
 #include "store/xml_parser.h"
 #include "store/xml_printer.h"
+#include "store/xml_well_formedness.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,8 @@
 // Conversions between the interfaces' UTF-16 text and 8-bit text in a code page, all through
 // one core (ConvertText) that measures and converts as the system does with flags 0, under a
 // failure policy its caller chooses. The named conversions raise CAtlException
-// (HRESULT_FROM_WIN32 of the system error); the store's CStringManager gives the empty text.
+// (HRESULT_FROM_WIN32 of the system error); a caller that may let nothing but std::bad_alloc
+// out takes the empty text instead.
 #pragma once
 
 #include "kit/atl_exception.h"
