@@ -141,9 +141,9 @@ void PrintText(const TiXmlText &text, int depth, Printing &printing)
         std::string protectedText = ProtectBlanks(encoded);
         // Reading skips U+FEFF at the start of a text as it skips blanks; written as a
         // reference there, it reads back.
-        const size_t mark = kZeroWidthNoBreakSpaceUtf8.size();
-        if (printing.utf8 && protectedText.compare(0, mark, kZeroWidthNoBreakSpaceUtf8) == 0)
-            protectedText.replace(0, mark, "&#xFEFF;");
+        const size_t length = kZeroWidthNoBreakSpaceUtf8.size();
+        if (printing.utf8 && protectedText.compare(0, length, kZeroWidthNoBreakSpaceUtf8) == 0)
+            protectedText.replace(0, length, "&#xFEFF;");
         out += protectedText;
     }
 }
