@@ -1,9 +1,11 @@
 // Catalogue bytes -> the store's document load -> print -> reload the printed text -> print.
 // Whatever the input, the printed form is a fixed point: a document written once must read
 // back as itself, or every save of an odd file would drift further from what was loaded.
+#include "store/byte_order_mark.h"
 #include "store/xml_registry.h"
 #include "store/xml_parser.h"
 #include "store/xml_printer.h"
+#include "store/xml_well_formedness.h"
 
 #include <boost/make_shared.hpp>
 
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What the store writes is well-formed, whatever it read: the reader, which flags every
     // construct it does not keep, finds nothing to flag in it.
     TiXmlDocument reread;
-    const bool byteOrderMark = first.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const bool byteOrderMark = StartsWithByteOrderMark(first);
     if (!ParseXmlDocument(first, reread) || DropWhatIsNotWellFormed(reread, byteOrderMark)) {
         std::fprintf(stderr, "printed catalogue is not well-formed\n%s\n", first.c_str());
         std::abort();

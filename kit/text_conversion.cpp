@@ -4,29 +4,38 @@
 
 namespace kit {
 
+namespace {
+
+// The system counts in int.
+int CountOf(size_t length)
+{
+    if (length > INT_MAX) AtlThrow(E_INVALIDARG);
+    return static_cast<int>(length);
+}
+
+template <class Result, class From>
+Result Converted(const From *text, size_t length, UINT codePage)
+{
+    Result result;
+    if (length == 0) return result;
+    ConvertText<typename Result::value_type>(text, CountOf(length), codePage, OnConversionFailure::Raise,
+                                             [&result](int units) {
+                                                 result.resize(static_cast<size_t>(units));
+                                                 return result.data();
+                                             });
+    return result;
+}
+
+} // namespace
+
 std::string ToMultiByte(const WCHAR *text, size_t length, UINT codePage)
 {
-    if (length == 0) return {};
-    if (length > INT_MAX) AtlThrow(E_INVALIDARG);
-    int count = static_cast<int>(length);
-    int needed = WideCharToMultiByte(codePage, 0, text, count, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) AtlThrowLastWin32();
-    std::string result(static_cast<size_t>(needed), '\0');
-    if (WideCharToMultiByte(codePage, 0, text, count, result.data(), needed, nullptr, nullptr) != needed)
-        AtlThrowLastWin32();
-    return result;
+    return Converted<std::string>(text, length, codePage);
 }
 
 WString FromMultiByte(const char *text, size_t length, UINT codePage)
 {
-    if (length == 0) return {};
-    if (length > INT_MAX) AtlThrow(E_INVALIDARG);
-    int count = static_cast<int>(length);
-    int needed = MultiByteToWideChar(codePage, 0, text, count, nullptr, 0);
-    if (needed <= 0) AtlThrowLastWin32();
-    WString result(static_cast<size_t>(needed), 0);
-    if (MultiByteToWideChar(codePage, 0, text, count, result.data(), needed) != needed) AtlThrowLastWin32();
-    return result;
+    return Converted<WString>(text, length, codePage);
 }
 
 } // namespace kit

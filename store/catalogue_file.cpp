@@ -1,6 +1,7 @@
 #include "store/catalogue_file.h"
 
 #include "kit/handles.h"
+#include "kit/path_suffix.h"
 #include "store/file_handle.h"
 
 #include <boost/make_shared.hpp>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,20 +53,13 @@ constexpr int kTemporaryDigits = 8;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kTemporarySuffix[] = ".tmp";
 
-void Append(kit::WString &text, const char *ascii)
-{
-    for (; *ascii; ++ascii) text += static_cast<WCHAR>(*ascii);
-}
-
 kit::WString TemporaryName(const kit::WString &path)
 {
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<int> digit(0, 15);
-    kit::WString name = path;
-    name += static_cast<WCHAR>('.');
-    for (int i = 0; i < kTemporaryDigits; ++i) name += static_cast<WCHAR>(kHexDigits[digit(generator)]);
-    Append(name, kTemporarySuffix);
-    return name;
+    std::string suffix = ".";
+    for (int i = 0; i < kTemporaryDigits; ++i) suffix += kHexDigits[digit(generator)];
+    return kit::WithSuffix(path, suffix + kTemporarySuffix);
 }
 
 bool IsSeparator(WCHAR c) { return c == '/' || c == '\\'; }
@@ -92,9 +87,7 @@ void RemoveStaleTemporaries(const kit::WString &path)
     while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
     const kit::WString folder = path.substr(0, cut);
     const kit::WString file = path.substr(cut);
-    kit::WString pattern = path + static_cast<WCHAR>('.');
-    for (int i = 0; i < kTemporaryDigits; ++i) pattern += static_cast<WCHAR>('?');
-    Append(pattern, kTemporarySuffix);
+    const kit::WString pattern = kit::WithSuffix(path, "." + std::string(kTemporaryDigits, '?') + kTemporarySuffix);
     WIN32_FIND_DATAW entry;
     const kit::FindHandle search(FindFirstFileW(pattern.c_str(), &entry));
     if (!search) return;

@@ -3,6 +3,7 @@
 #include "store/byte_order_mark.h"
 #include "store/catalogue_layout.h"
 #include "store/xml_parser.h"
+#include "store/xml_well_formedness.h"
 
 #include <utility>
 

@@ -2,6 +2,7 @@
 
 #include "kit/atl_exception.h"
 #include "kit/module_file_name.h"
+#include "kit/path_suffix.h"
 
 #include <mutex>
 
@@ -32,10 +33,8 @@ HMODULE ThisModule()
 
 kit::WString RegistryPathFromModulePath(const kit::WString &modulePath)
 {
-    const WCHAR *extension = PathFindExtensionW(modulePath.c_str());
-    kit::WString path(modulePath.c_str(), static_cast<size_t>(extension - modulePath.c_str()));
-    for (const char *p = ".cfg"; *p; ++p) path += static_cast<WCHAR>(*p);
-    return path;
+    const size_t stem = static_cast<size_t>(PathFindExtensionW(modulePath.c_str()) - modulePath.c_str());
+    return kit::WithSuffix(modulePath.substr(0, stem), ".cfg");
 }
 
 kit::WString GetRegistryPath()

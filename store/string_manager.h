@@ -1,14 +1,17 @@
 // IZRStringReceiver and CStringManager: lazy conversion between the interfaces' UTF-16 text
 // and the 8-bit text of one code page (the store uses UTF-8). Each form is made once, on
-// first use, and published by compare-exchange, so threads that ask at the same moment share
-// one array; construction, ReceiveString and destruction are not thread-safe.
+// first use, through kit's conversion core, and published by compare-exchange, so threads
+// that ask at the same moment share one array; construction, ReceiveString and destruction
+// are not thread-safe. Only std::bad_alloc leaves it: a text the system cannot convert gives
+// the empty text.
 #pragma once
 
-#include "kit/platform.h"
+#include "kit/text_conversion.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <new>
+#include <memory>
+#include <string>
 
 class IZRStringReceiver {
 public:
@@ -27,18 +30,9 @@ public:
     ~CStringManager() override { Clear(); }
 
     // Never null.
-    const WCHAR *GetUtf16() const
-    {
-        if (WCHAR *existing = m_utf16.load(std::memory_order_acquire)) return existing;
-        return Publish(m_utf16, MakeUtf16());
-    }
-
+    const WCHAR *GetUtf16() const { return Form(m_utf16, [this] { return MakeUtf16(); }); }
     // Never null.
-    const char *GetUtf8() const
-    {
-        if (char *existing = m_utf8.load(std::memory_order_acquire)) return existing;
-        return Publish(m_utf8, MakeUtf8());
-    }
+    const char *GetUtf8() const { return Form(m_utf8, [this] { return Converted<char>(GetUtf16()); }); }
 
     void ReceiveString(const WCHAR *text) override
     {
@@ -49,76 +43,53 @@ public:
 
 private:
     template <class Unit>
-    static size_t LengthOf(const Unit *text)
+    static Unit *CopyOf(const Unit *text, size_t length)
     {
-        size_t length = 0;
-        while (text[length]) ++length;
-        return length;
+        Unit *copy = new Unit[length + 1];
+        std::copy_n(text, length, copy);
+        copy[length] = 0;
+        return copy;
     }
 
     template <class Unit>
     static Unit *CopyOf(const Unit *text)
     {
-        if (!text) return nullptr;
-        size_t length = LengthOf(text);
-        Unit *copy = new Unit[length + 1];
-        std::memcpy(copy, text, (length + 1) * sizeof(Unit));
-        return copy;
+        return text ? CopyOf(text, std::char_traits<Unit>::length(text)) : nullptr;
     }
 
-    template <class Unit>
-    static Unit *Terminator()
+    // The whole zero-terminated text, terminator included, in one array of exactly its size.
+    template <class To, class From>
+    static To *Converted(const From *text)
     {
-        Unit *empty = new Unit[1];
-        empty[0] = 0;
-        return empty;
+        std::unique_ptr<To[]> out;
+        const int units = kit::ConvertText<To>(text, -1, CodePage, kit::OnConversionFailure::GiveEmpty, [&out](int n) {
+            out.reset(new To[static_cast<size_t>(n)]);
+            return out.get();
+        });
+        if (units == 0) return new To[1]{};
+        out[static_cast<size_t>(units) - 1] = 0;
+        return out.release();
     }
 
-    // The loser of the race frees its array and takes the winner's.
-    template <class Unit>
-    static const Unit *Publish(std::atomic<Unit *> &form, Unit *made)
-    {
-        Unit *expected = nullptr;
-        if (form.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire))
-            return made;
-        delete[] made;
-        return expected;
-    }
-
+    // The BSTR comes first; no operation of this program stores one.
     WCHAR *MakeUtf16() const
     {
-        if (m_bstr) {
-            UINT length = SysStringLen(m_bstr);
-            WCHAR *copy = new WCHAR[length + 1];
-            std::memcpy(copy, m_bstr, length * sizeof(WCHAR));
-            copy[length] = 0;
-            return copy;
-        }
+        if (m_bstr) return CopyOf<WCHAR>(m_bstr, SysStringLen(m_bstr));
         const char *narrow = m_utf8.load(std::memory_order_acquire);
-        if (!narrow) return Terminator<WCHAR>();
-        int units = MultiByteToWideChar(CodePage, 0, narrow, -1, nullptr, 0);
-        if (units <= 0) return Terminator<WCHAR>();
-        WCHAR *wide = new WCHAR[units];
-        if (MultiByteToWideChar(CodePage, 0, narrow, -1, wide, units) != units) {
-            delete[] wide;
-            return Terminator<WCHAR>();
-        }
-        wide[units - 1] = 0;
-        return wide;
+        return narrow ? Converted<WCHAR>(narrow) : new WCHAR[1]{};
     }
 
-    char *MakeUtf8() const
+    // The form once made; the loser of a race frees its array and takes the winner's.
+    template <class Unit, class Make>
+    static const Unit *Form(std::atomic<Unit *> &form, Make make)
     {
-        const WCHAR *wide = GetUtf16();
-        int bytes = WideCharToMultiByte(CodePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-        if (bytes <= 0) return Terminator<char>();
-        char *narrow = new char[bytes];
-        if (WideCharToMultiByte(CodePage, 0, wide, -1, narrow, bytes, nullptr, nullptr) != bytes) {
-            delete[] narrow;
-            return Terminator<char>();
-        }
-        narrow[bytes - 1] = 0;
-        return narrow;
+        Unit *existing = form.load(std::memory_order_acquire);
+        if (existing) return existing;
+        Unit *made = make();
+        if (form.compare_exchange_strong(existing, made, std::memory_order_acq_rel, std::memory_order_acquire))
+            return made;
+        delete[] made;
+        return existing;
     }
 
     void Clear() noexcept
@@ -131,7 +102,6 @@ private:
 
     mutable std::atomic<WCHAR *> m_utf16{nullptr};
     mutable std::atomic<char *> m_utf8{nullptr};
-    // Never set by this program; when present it is the first source of the UTF-16 form.
     BSTR m_bstr = nullptr;
 };
 

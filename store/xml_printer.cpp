@@ -1,6 +1,7 @@
 #include "store/xml_printer.h"
 
-#include "store/xml_parser.h"
+#include "store/byte_order_mark.h"
+#include "store/xml_well_formedness.h"
 
 #include <utility>
 
@@ -123,10 +124,6 @@ void PrintElement(const TiXmlElement &element, int depth, Printing &printing)
     }
 }
 
-// Reading skips U+FEFF at the start of a text as it skips blanks; written as a reference there,
-// it reads back.
-const char kZeroWidthNoBreakSpace[] = "\xEF\xBB\xBF";
-
 void PrintText(const TiXmlText &text, int depth, Printing &printing)
 {
     std::string &out = printing.out;
@@ -142,8 +139,11 @@ void PrintText(const TiXmlText &text, int depth, Printing &printing)
         TIXML_STRING encoded;
         AppendEncoded(value, encoded);
         std::string protectedText = ProtectBlanks(encoded);
-        if (printing.utf8 && protectedText.compare(0, 3, kZeroWidthNoBreakSpace) == 0)
-            protectedText.replace(0, 3, "&#xFEFF;");
+        // Reading skips U+FEFF at the start of a text as it skips blanks; written as a
+        // reference there, it reads back.
+        const size_t length = kZeroWidthNoBreakSpaceUtf8.size();
+        if (printing.utf8 && protectedText.compare(0, length, kZeroWidthNoBreakSpaceUtf8) == 0)
+            protectedText.replace(0, length, "&#xFEFF;");
         out += protectedText;
     }
 }
@@ -203,15 +203,22 @@ void PrintNode(const TiXmlNode &node, int depth, Printing &printing)
     }
 }
 
+// A document is printed into one allocation, sized by the file it was read from and room for
+// what was changed since; growing a string of many megabytes by doubling would copy it several
+// times, each time into fresh pages. The room: a page for the description or two a commit
+// usually adds, and a sixty-fourth of the file for what a bulk write adds to a large catalogue.
+constexpr size_t kPrintRoomForACommit = 4096;
+constexpr size_t kPrintRoomDivisor = 64;
+
+size_t PrintRoom(size_t sizeHint) { return sizeHint + sizeHint / kPrintRoomDivisor + kPrintRoomForACommit; }
+
 } // namespace
 
 std::string PrintXmlDocument(const TiXmlDocument &document, bool byteOrderMark, size_t sizeHint)
 {
     std::string out;
-    // With room for what a commit usually adds; growing a string of many megabytes by
-    // doubling would copy it several times, each time into fresh pages.
-    if (sizeHint) out.reserve(sizeHint + sizeHint / 64 + 4096);
-    if (byteOrderMark) out += "\xEF\xBB\xBF";
+    if (sizeHint) out.reserve(PrintRoom(sizeHint));
+    if (byteOrderMark) out += kUtf8ByteOrderMark;
     Printing printing{IsUtf8Document(document, byteOrderMark), out};
     for (const TiXmlNode *node = document.FirstChild(); node; node = node->NextSibling()) {
         if (!IsWellFormedNode(*node)) continue;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <thread>
 
 namespace install_test {
@@ -52,15 +53,15 @@ public:
 private:
     void Set(const std::string &value)
     {
-        // putenv keeps the string itself, so each setting lives until the next one.
-        m_previous = std::move(m_setting);
-        m_setting = m_name + "=" + value;
-        putenv(m_setting.data());
+        // putenv keeps the string itself, and the environment still points at the last one
+        // after this setting goes: a freed one would turn into whatever is allocated there
+        // next, stale variables among it. So every text given to putenv stays for the process.
+        static std::list<std::string> kept;
+        kept.push_back(m_name + "=" + value);
+        putenv(kept.back().data());
     }
 
     std::string m_name;
-    std::string m_setting;
-    std::string m_previous;
 };
 
 class CollectedChangesTest : public InstallTreeTest {

@@ -68,5 +68,40 @@ TEST_F(ReadAgainstKnownBytes, AMissingFileIsReportedAsBefore)
     EXPECT_FALSE(read.bytes);
 }
 
+// Two reads found the same when their status and their bytes agree, whether the bytes are
+// shared or equal copies.
+TEST(SameContent, ComparesTheStatusAndTheBytes)
+{
+    const auto read = [](HRESULT status, const char *bytes) {
+        CatalogueBytes result;
+        result.status = status;
+        if (bytes) result.bytes = boost::make_shared<const std::string>(bytes);
+        return result;
+    };
+    const CatalogueBytes file = read(S_OK, "<a/>");
+    const CatalogueBytes missing = read(S_FALSE, nullptr);
+    const CatalogueBytes unreadable = read(E_ACCESSDENIED, nullptr);
+    const struct {
+        const char *what;
+        CatalogueBytes other;
+        bool same;
+    } cases[] = {
+        {"the same shared bytes", file, true},
+        {"an equal copy", read(S_OK, "<a/>"), true},
+        {"other bytes", read(S_OK, "<b/>"), false},
+        {"empty bytes", read(S_OK, ""), false},
+        {"no file", missing, false},
+        {"an unreadable file", unreadable, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SameContent(file, c.other), c.same);
+        EXPECT_EQ(SameContent(c.other, file), c.same);
+    }
+    EXPECT_TRUE(SameContent(missing, read(S_FALSE, nullptr)));
+    EXPECT_FALSE(SameContent(missing, unreadable));
+    EXPECT_FALSE(SameContent(read(S_OK, nullptr), file));
+}
+
 } // namespace
 } // namespace storetest

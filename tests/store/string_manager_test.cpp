@@ -62,6 +62,19 @@ TEST(StringManager, ReceiveStringDiscardsEveryOldForm)
     EXPECT_STREQ(manager.GetUtf8(), "");
 }
 
+// Text the system cannot convert becomes the empty text; nothing is raised.
+TEST(StringManager, ConversionTheSystemRefusesGivesEmptyText)
+{
+    constexpr UINT kUnknownCodePage = 12345;
+    CStringManager<kUnknownCodePage> fromNarrow("abc");
+    EXPECT_EQ(kit::WString(fromNarrow.GetUtf16()), kit::WString());
+    EXPECT_STREQ(fromNarrow.GetUtf8(), "abc");
+    const kit::WString text = W(u"abc");
+    CStringManager<kUnknownCodePage> fromWide(text.c_str());
+    EXPECT_STREQ(fromWide.GetUtf8(), "");
+    EXPECT_EQ(kit::WString(fromWide.GetUtf16()), text);
+}
+
 // Each thread asks for both forms at the same moment; all get the same arrays, and the
 // arrays of the losers are freed (the sanitizer builds report a leak otherwise).
 TEST(StringManager, ConcurrentFirstUseSharesOneArray)

@@ -3,6 +3,7 @@
 #include "store/registry_store.h"
 #include "store/xml_parser.h"
 #include "store/xml_printer.h"
+#include "store/xml_well_formedness.h"
 
 #include "store_test_support.h"
 
