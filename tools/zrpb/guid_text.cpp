@@ -3,15 +3,10 @@
 #include "tools/zrpb/command_error.h"
 #include "tools/zrpb/hresult_text.h"
 
+#include "kit/guid_text.h"
 #include "kit/text_conversion.h"
 
 namespace zrpb {
-
-namespace {
-
-constexpr int GuidBufferLength = 40;
-
-} // namespace
 
 HRESULT ParseGuid(const std::string &text, GUID &guid)
 {
@@ -42,8 +37,8 @@ GUID AddressArgument(const std::string &text, const char *what)
 
 std::string GuidText(REFGUID guid)
 {
-    OLECHAR buffer[GuidBufferLength];
-    const int length = StringFromGUID2(guid, buffer, GuidBufferLength);
+    OLECHAR buffer[kit::GuidTextBuffer];
+    const int length = StringFromGUID2(guid, buffer, kit::GuidTextBuffer);
     if (length <= 1) return {};
     return kit::ToUtf8(kit::WString(buffer, static_cast<size_t>(length - 1)));
 }
