@@ -64,6 +64,12 @@ public:
         if (Due()) (void)WritePending();
     }
 
+    bool NothingPending() noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_pendingLock);
+        return m_pending.empty();
+    }
+
     HRESULT Collect(const CCatalogueOperation &operation) override
     {
         std::unique_lock<std::mutex> guard(m_lock);
@@ -149,6 +155,8 @@ InstallationScope::~InstallationScope()
 }
 
 void InstallationScope::WriteIfDue() noexcept { TheInstallations().WriteIfDue(); }
+
+bool InstallationScope::AllWritten() const noexcept { return TheInstallations().NothingPending(); }
 
 HRESULT InstallationScope::Finish() noexcept
 {

@@ -44,6 +44,8 @@ public:
     // Writes the collected changes when the interval has passed since the last write. A
     // failure keeps them for the next attempt.
     void WriteIfDue() noexcept;
+    // Whether nothing collected waits for a write: everything committed so far is in the file.
+    bool AllWritten() const noexcept;
     HRESULT Finish() noexcept;
 
 private:

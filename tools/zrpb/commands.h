@@ -24,8 +24,8 @@ const Command &CheckCommand();
 const Command &ExportCommand();
 const Command &ServerCommand();
 const Command &TypelibCommand();
-// What "install --isolated" runs in each child process.
-const Command &InstallModuleCommand();
+// What "install" runs in its worker process.
+const Command &InstallWorkerCommand();
 
 // The whole tool: args are the program's arguments after its name, as UTF-8.
 int RunTool(const std::vector<std::string> &args);

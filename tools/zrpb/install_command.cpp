@@ -1,10 +1,12 @@
-// zrpb install FOLDER: the module's bulk installation, or with --isolated the same search with
-// each module installed by a child process of the tool.
+// zrpb install FOLDER: the modules of a folder installed by a worker process that the tool
+// watches (isolated_install.h), or with --in-process by the module's bulk installation in the
+// tool's own process.
 #include "tools/zrpb/com_session.h"
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/install_report.h"
 #include "tools/zrpb/isolated_install.h"
+#include "tools/zrpb/module_search.h"
 #include "tools/zrpb/output_tap.h"
 #include "tools/zrpb/process.h"
 #include "tools/zrpb/tool_paths.h"
@@ -83,6 +85,15 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     return reader.Modules();
 }
 
+std::vector<ModuleReport> InstallSafely(const InstallRequest &request)
+{
+    if (request.folder.size() >= MAX_PATH) ThrowUsage("the folder's path is too long for an installation");
+    std::vector<WorkerRun> runs;
+    for (const kit::WString &path : FindModules(request.folder, SearchPattern(request.extension), request.recurse))
+        runs.push_back({path, 0});
+    return InstallInWorker(request, runs, [](const kit::WString &, LONG, LONG) {});
+}
+
 int Run(const ParsedCommand &arguments)
 {
     InstallRequest request;
@@ -92,7 +103,9 @@ int Run(const ParsedCommand &arguments)
     request.trace = arguments.Flag("trace");
     request.showProgress = !request.trace && IsTerminal(stdout);
     request.timeoutSeconds = TimeoutArgument(arguments);
-    if (arguments.Flag("timeout") && !arguments.Flag("isolated")) ThrowUsage("--timeout applies to --isolated only");
+    const bool inProcess = arguments.Flag("in-process");
+    if (inProcess && arguments.Flag("isolated")) ThrowUsage("--in-process and --isolated exclude each other");
+    if (inProcess && arguments.Flag("timeout")) ThrowUsage("--timeout does not apply to --in-process");
 
     // The module's search finds nothing in a folder that is not there and calls that a
     // success; a misspelt name deserves better than "0 modules tried".
@@ -100,9 +113,8 @@ int Run(const ParsedCommand &arguments)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         ThrowRefused(kit::ToUtf8(request.folder) + ": the folder does not exist");
 
-    const bool isolated = arguments.Flag("isolated");
     const std::optional<std::vector<ModuleReport>> reports =
-        isolated ? InstallIsolated(request) : InstallInProcess(request);
+        inProcess ? InstallInProcess(request) : std::optional<std::vector<ModuleReport>>(InstallSafely(request));
     if (!reports) return ExitSuccess;
     const std::vector<ModuleReport> &modules = *reports;
     // The trace leaves its last line open.
@@ -111,9 +123,9 @@ int Run(const ParsedCommand &arguments)
     for (const ModuleReport &module : modules) {
         if (module.result != ModuleResult::Failed) continue;
         anyFailed = true;
-        if (!module.reportedByChild) WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
+        WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
     }
-    WriteOut(InstallSummary(modules, isolated ? ModuleResult::Installed : ModuleResult::Called));
+    WriteOut(InstallSummary(modules, inProcess ? ModuleResult::Called : ModuleResult::Installed));
     return anyFailed ? ExitRefused : ExitSuccess;
 }
 
@@ -128,19 +140,23 @@ const Command &InstallCommand()
          {{"ext", OptionKind::Value, "EXT", "the modules' extension with its dot, e.g. .dll (default: every file)"},
           {"recurse", OptionKind::Flag, "", "search sub-folders whose names match as well"},
           {"trace", OptionKind::Flag, "", "print the installation's trace"},
-          {"isolated", OptionKind::Flag, "", "install each module in a child process"},
-          {"timeout", OptionKind::Value, "S", "with --isolated: seconds a module may take (default 30)"}},
+          {"timeout", OptionKind::Value, "S", "seconds one module's DllInstall may take (default 30)"},
+          {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
+          {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"}},
          1,
          1,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
-         "NULL) called; the module registers its plugins itself. On a terminal the module being\n"
-         "tried is shown as the installation goes; a summary follows. The module's installation\n"
-         "keeps each DllInstall's result to itself, so the summary counts those modules as\n"
-         "\"called\". A folder that does not exist is an error (exit status 1).\n"
-         "--isolated searches the same way, but runs each module's DllInstall in a child process\n"
-         "of the tool, so that a module that crashes, hangs, fails or ends the process takes only\n"
-         "its own installation down: it is reported once with its path and the reason, the\n"
-         "others count as \"installed\", and the exit status is 1. The children end with the tool."},
+         "NULL) called; the module registers its plugins itself. The modules run one after another\n"
+         "in a worker process of the tool, their registrations collected and written together. A\n"
+         "module that crashes the worker, ends its process, fails or takes longer than --timeout\n"
+         "is reported once with its path and the reason, and a new worker goes on with the\n"
+         "modules after it (and with those whose registrations the dead worker had not written\n"
+         "yet). The workers end with the tool. The exit status is 1 when a module failed.\n"
+         "--in-process calls the module's InstallPluginsEx in the tool's own process instead: a\n"
+         "crashing module takes the tool down, and since the bulk installation keeps each\n"
+         "DllInstall's result to itself, the summary counts those modules as \"called\".\n"
+         "On a terminal the module being tried is shown as the installation goes; a summary\n"
+         "follows. A folder that does not exist is an error (exit status 1)."},
         Run};
     return command;
 }

@@ -14,16 +14,17 @@ enum class ModuleResult {
     NotLoadable,  // LoadLibraryW failed: not a module, wrong architecture, missing dependency
     NoEntryPoint, // loaded, but exports no DllInstall
     Called,       // in-process mode: DllInstall was called; the bulk installation keeps its result
-    Installed,    // isolated mode only: DllInstall succeeded
-    Failed,       // isolated mode only: crashed, hung, ended the process or DllInstall failed
+    Installed,    // with the worker: DllInstall succeeded
+    Failed,       // with the worker: crashed, hung, ended the process or DllInstall failed
 };
 
 struct ModuleReport {
     std::string path;
     ModuleResult result = ModuleResult::NotLoadable;
     std::string reason; // for Failed
-    // The child process already wrote its own line about it (DllInstall's HRESULT).
-    bool reportedByChild = false;
+    // With the worker: the module's ZRPBModuleOutcome and its code.
+    long outcome = 0;
+    long code = 0;
 };
 
 // Reads the trace as it arrives, in pieces of any size.

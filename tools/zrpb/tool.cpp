@@ -14,7 +14,7 @@ namespace {
 std::vector<const Command *> AllCommands()
 {
     return {&ListCommand(),   &ShowCommand(),   &RegisterCommand(), &RemoveCommand(),        &InstallCommand(),
-            &CheckCommand(),  &ExportCommand(), &ServerCommand(),   &TypelibCommand(), &InstallModuleCommand()};
+            &CheckCommand(),  &ExportCommand(), &ServerCommand(),   &TypelibCommand(), &InstallWorkerCommand()};
 }
 
 const Command *FindCommand(const std::string &name)
