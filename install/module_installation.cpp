@@ -1,7 +1,12 @@
 #include "install/module_installation.h"
 
 #include "install/installation_scope.h"
+#include "install/module_recording.h"
 #include "install/module_run.h"
+#include "kit/com_boundary.h"
+#include "kit/text_conversion.h"
+#include "store/module_record_file.h"
+#include "store/registry_location.h"
 
 #include <new>
 
@@ -31,9 +36,23 @@ std::unique_ptr<IModuleInstallationSession> Begin() noexcept
     return std::unique_ptr<IModuleInstallationSession>(new (std::nothrow) ModuleInstallationSession);
 }
 
-HRESULT RecordOutcome(BSTR, LONG, LONG) noexcept { return E_NOTIMPL; }
+HRESULT RecordOutcome(BSTR path, LONG outcome, LONG code) noexcept
+{
+    return kit::ComBoundary([&]() {
+        ModuleRecord record = NewModuleRecord(path, outcome, code, {});
+        return UpdateModuleRecords(GetRegistryPath(), [&](ModuleRecords &records) { PutModuleRecord(records, std::move(record)); });
+    });
+}
 
-HRESULT Forget(BSTR) noexcept { return E_NOTIMPL; }
+HRESULT Forget(BSTR path) noexcept
+{
+    return kit::ComBoundary([&]() {
+        const std::string name = kit::ToUtf8(path);
+        bool removed = false;
+        const HRESULT hr = UpdateModuleRecords(GetRegistryPath(), [&](ModuleRecords &records) { removed = records.Remove(name); });
+        return FAILED(hr) ? hr : removed ? S_OK : S_FALSE;
+    });
+}
 
 const ModuleInstallationRunner Runner = {&Begin, &RecordOutcome, &Forget};
 

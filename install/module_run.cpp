@@ -1,5 +1,6 @@
 #include "install/module_run.h"
 
+#include "install/module_recording.h"
 #include "kit/handles.h"
 
 namespace install {
@@ -13,26 +14,34 @@ constexpr char DllInstallName[] = "DllInstall";
 ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation) noexcept
 {
     ModuleOutcome outcome;
+    std::vector<ModulePlugin> plugins;
     trace.Print(TraceStep::Path, path);
     kit::ModuleHandle module(LoadLibraryW(path));
     trace.Print(TraceStep::Loaded);
     if (!module) {
         outcome.code = static_cast<LONG>(GetLastError());
-        return outcome;
+    } else {
+        outcome.result = ZRPBModuleNoEntryPoint;
+        if (const auto entry = kit::ModuleExport<DllInstallEntry>(module.Get(), DllInstallName)) {
+            trace.Print(TraceStep::EntryFound);
+            // What a module reports of its own installation goes into its record only; the
+            // next module is installed either way.
+            installation.BeginModule();
+            const HRESULT hr = entry(TRUE, nullptr);
+            plugins = installation.EndModule();
+            outcome.result = FAILED(hr) ? ZRPBModuleEntryFailed : ZRPBModuleInstalled;
+            outcome.code = hr;
+            trace.Print(TraceStep::Installed);
+        }
+        module.Reset();
+        trace.Print(TraceStep::Freed);
     }
-    outcome.result = ZRPBModuleNoEntryPoint;
-    if (const auto entry = kit::ModuleExport<DllInstallEntry>(module.Get(), DllInstallName)) {
-        trace.Print(TraceStep::EntryFound);
-        // What a module reports of its own installation goes into its record only; the next
-        // module is installed either way.
-        const HRESULT hr = entry(TRUE, nullptr);
-        outcome.result = FAILED(hr) ? ZRPBModuleEntryFailed : ZRPBModuleInstalled;
-        outcome.code = hr;
-        trace.Print(TraceStep::Installed);
-        installation.WriteIfDue();
+    try {
+        installation.Record(NewModuleRecord(path, outcome.result, outcome.code, std::move(plugins)));
+    } catch (...) {
+        // Without its record the module is only run again next time.
     }
-    module.Reset();
-    trace.Print(TraceStep::Freed);
+    installation.WriteIfDue();
     return outcome;
 }
 

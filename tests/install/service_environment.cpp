@@ -1,5 +1,6 @@
 #include "service_environment.h"
 
+#include "install/module_installation.h"
 #include "install/plugin_installation.h"
 #include "kit/class_factory.h"
 #include "kit/com_object.h"
@@ -63,6 +64,7 @@ std::vector<std::string> PluginsOf(REFGUID category)
 ServiceInProcess::ServiceInProcess()
 {
     SetPluginInstallationRunner(install::RunPluginInstallation);
+    SetModuleInstallationRunner(&install::TheModuleInstallationRunner());
 
     CComObject<CComClassFactory> *factory = nullptr;
     m_hr = kit::CreateObject(reinterpret_cast<void *>(&CZRPBRegistration::CreatorClass::CreateInstance), &factory);
@@ -75,6 +77,7 @@ ServiceInProcess::ServiceInProcess()
 ServiceInProcess::~ServiceInProcess()
 {
     if (m_cookie) CoRevokeClassObject(m_cookie);
+    SetModuleInstallationRunner(nullptr);
     SetPluginInstallationRunner(nullptr);
 }
 

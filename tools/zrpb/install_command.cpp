@@ -91,7 +91,16 @@ std::vector<ModuleReport> InstallSafely(const InstallRequest &request)
     std::vector<WorkerRun> runs;
     for (const kit::WString &path : FindModules(request.folder, SearchPattern(request.extension), request.recurse))
         runs.push_back({path, 0});
-    return InstallInWorker(request, runs, [](const kit::WString &, LONG, LONG) {});
+    // What only the tool saw of a module goes into its record through the module, as every
+    // other record does.
+    const ComApartment apartment;
+    const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
+    kit::ComPtr<IZRPBModuleInstallation> records;
+    ThrowIfFailed(service.QueryInterface(IID_IZRPBModuleInstallation, records), "QueryInterface(IZRPBModuleInstallation)");
+    return InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
+        ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
+                      "IZRPBModuleInstallation::RecordModuleOutcome");
+    });
 }
 
 int Run(const ParsedCommand &arguments)
