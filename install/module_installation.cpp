@@ -16,19 +16,33 @@ namespace {
 
 class ModuleInstallationSession final : public IModuleInstallationSession {
 public:
-    HRESULT InstallModule(BSTR path, LONG, LONG &outcome, LONG &code, bool &written) noexcept override
+    HRESULT InstallModule(BSTR path, LONG flags, LONG &outcome, LONG &code, bool &written) noexcept override
     {
-        const ModuleOutcome result = RunModule(path, InstallTrace(0), m_scope);
-        outcome = result.result;
-        code = result.code;
-        written = m_scope.AllWritten();
-        return S_OK;
+        return kit::ComBoundary([&]() -> HRESULT {
+            const std::vector<ModulePlugin> *earlier = nullptr;
+            if (flags & ZRPBInstallDropUnregistered) {
+                // The records as the installation found them: a module's earlier version is
+                // what was recorded before this installation ran it.
+                if (!m_earlierRead) {
+                    m_earlierRead = true;
+                    (void)ReadModuleRecords(GetRegistryPath(), m_earlier);
+                }
+                if (const ModuleRecord *record = m_earlier.Find(kit::ToUtf8(path))) earlier = &record->plugins;
+            }
+            const ModuleOutcome result = RunModule(path, InstallTrace(0), m_scope, earlier);
+            outcome = result.result;
+            code = result.code;
+            written = m_scope.AllWritten();
+            return S_OK;
+        });
     }
 
     HRESULT Finish() noexcept override { return m_scope.Finish(); }
 
 private:
     InstallationScope m_scope;
+    bool m_earlierRead = false;
+    ModuleRecords m_earlier;
 };
 
 std::unique_ptr<IModuleInstallationSession> Begin() noexcept

@@ -2,6 +2,9 @@
 
 #include "install/module_recording.h"
 #include "kit/handles.h"
+#include "store/catalogue_writer.h"
+
+#include <algorithm>
 
 namespace install {
 
@@ -9,9 +12,18 @@ namespace {
 
 constexpr char DllInstallName[] = "DllInstall";
 
+// Before the module's record is taken, so that no record claims a catalogue without the removals.
+void DropUnregistered(const std::vector<ModulePlugin> &earlier, const std::vector<ModulePlugin> &now)
+{
+    for (const ModulePlugin &plugin : earlier)
+        if (std::find(now.begin(), now.end(), plugin) == now.end())
+            (void)CommitOperation(CCatalogueOperation::Remove({plugin.category, plugin.plugin}));
+}
+
 } // namespace
 
-ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation) noexcept
+ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                        const std::vector<ModulePlugin> *earlier) noexcept
 {
     ModuleOutcome outcome;
     std::vector<ModulePlugin> plugins;
@@ -37,6 +49,7 @@ ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationSco
         trace.Print(TraceStep::Freed);
     }
     try {
+        if (earlier && outcome.result == ZRPBModuleInstalled) DropUnregistered(*earlier, plugins);
         installation.Record(NewModuleRecord(path, outcome.result, outcome.code, std::move(plugins)));
     } catch (...) {
         // Without its record the module is only run again next time.

@@ -18,6 +18,9 @@ struct ModuleOutcome {
 };
 
 // After DllInstall returns, the changes the modules made so far are written when they are due.
-ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation) noexcept;
+// earlier: when given, the plugins that an earlier version of the module registered; those it
+// no longer registers lose their registrations once it is installed.
+ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                        const std::vector<ModulePlugin> *earlier = nullptr) noexcept;
 
 } // namespace install

@@ -97,7 +97,7 @@ TEST_F(InstallTest, TheTraceShowsEachModuleAndTheSummaryCountsThem)
 {
     RegisterServers();
     const ToolRun quiet = Succeed({"install", PathText(Plugins()), "--ext", E2E_MODULE_SUFFIX});
-    EXPECT_EQ(quiet.out, "3 modules tried: 3 installed\n");
+    EXPECT_EQ(quiet.out, "3 modules: 3 installed\n");
 
     const ToolRun traced = Succeed({"install", PathText(Plugins()), "--in-process", "--trace"});
     EXPECT_THAT(TraceLines(traced.out), UnorderedElementsAreArray(ExampleTrace(Plugins())));
@@ -112,8 +112,11 @@ TEST_F(InstallTest, AFolderNamedOutsideAsciiIsSearchedAndTracedInUtf8)
     fs::create_directories(folder);
     const std::string wav = std::string("wav_decoder") + E2E_MODULE_SUFFIX;
     fs::copy_file(Plugins() / wav, folder / wav);
-    for (const char *mode : {"--in-process", "--isolated"}) {
-        const ToolRun traced = Succeed({"install", PathText(folder), mode, "--trace"});
+    // The second run is told to load the module its first recorded.
+    for (const std::vector<std::string> &mode : {std::vector<std::string>{"--in-process"}, {"--isolated", "--force"}}) {
+        std::vector<std::string> arguments = {"install", PathText(folder), "--trace"};
+        arguments.insert(arguments.end(), mode.begin(), mode.end());
+        const ToolRun traced = Succeed(arguments);
         EXPECT_THAT(TraceLines(traced.out), ElementsAre(PathText(folder / wav) + " LL GPA DLLI FL"));
     }
     EXPECT_THAT(Succeed({"list", Decoders}).out, HasSubstr(WavDecoder));
@@ -140,7 +143,7 @@ TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
 
     const ToolRun tool = Run({"install", PathText(folder), "--timeout", "3"});
     EXPECT_EQ(tool.status, 1) << tool;
-    EXPECT_EQ(tool.out, "8 modules tried: 3 installed, 4 failed, 1 not loadable\n") << tool;
+    EXPECT_EQ(tool.out, "8 modules: 3 installed, 4 failed, 1 not loadable\n") << tool;
     auto report = [&](const char *name, const std::string &reason) {
         return ::testing::HasSubstr("zrpb install: " + PathText(folder / (std::string(name) + E2E_MODULE_SUFFIX)) +
                                     ": " + reason);
@@ -179,7 +182,7 @@ TEST_F(InstallTest, AWorkerKilledFromOutsideCostsNoOtherModulesRegistration)
     run.join();
     SetVariable("E2E_HANGING_PID_FILE", {});
     EXPECT_EQ(tool.status, 1) << tool;
-    EXPECT_EQ(tool.out, "4 modules tried: 3 installed, 1 failed\n") << tool;
+    EXPECT_EQ(tool.out, "4 modules: 3 installed, 1 failed\n") << tool;
     EXPECT_THAT(Lines(tool.err), ElementsAre(HasSubstr(PathText(folder / (std::string("e2e_hanging") + E2E_MODULE_SUFFIX)))));
     EXPECT_THAT(Lines(Succeed({"list"}).out), UnorderedElementsAre(Decoders + "  2 plugins", Renderers + "  1 plugin"));
 }
@@ -213,9 +216,10 @@ TEST_F(InstallTest, BothModesReportAFailingModuleOnceAndOnlyTheWorkerClaimsAResu
     const ToolRun inProcess = Succeed({"install", PathText(folder), "--in-process"});
     EXPECT_EQ(inProcess.out, "1 module tried: 1 called\n");
 
-    const ToolRun isolated = Run({"install", PathText(folder)});
+    // The in-process run recorded the failure; --retry lets the worker try the module again.
+    const ToolRun isolated = Run({"install", PathText(folder), "--retry"});
     EXPECT_EQ(isolated.status, 1) << isolated;
-    EXPECT_EQ(isolated.out, "1 module tried: 0 installed, 1 failed\n") << isolated;
+    EXPECT_EQ(isolated.out, "1 module: 0 installed, 1 failed\n") << isolated;
     EXPECT_THAT(Lines(isolated.err), ElementsAre(HasSubstr("zrpb install: " + failing + ": DllInstall returned 0x80070005")))
         << isolated;
 }

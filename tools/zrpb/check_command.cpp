@@ -13,17 +13,10 @@ namespace zrpb {
 
 namespace {
 
-// The catalogue of the server COM activates, else of the module beside the tool.
-kit::WString DefaultCatalogue()
-{
-    if (std::optional<kit::WString> server = RegisteredServerPath()) return CatalogueFileOf(*server);
-    return CatalogueFileOf(ModuleBesideTool("ZRPluginBase"));
-}
-
 int Run(const ParsedCommand &arguments)
 {
     const bool named = !arguments.Positional().empty();
-    const kit::WString path = named ? AbsolutePath(arguments.Positional()[0]) : DefaultCatalogue();
+    const kit::WString path = named ? AbsolutePath(arguments.Positional()[0]) : ServerCatalogue();
     const std::string shown = kit::ToUtf8(path);
     const CheckResult result = CheckCatalogueFile(path);
     // A file that is there but cannot be read is an error, as it is for the module.

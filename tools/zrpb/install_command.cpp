@@ -5,7 +5,9 @@
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/install_report.h"
+#include "tools/zrpb/install_plan.h"
 #include "tools/zrpb/isolated_install.h"
+#include "tools/zrpb/module_records_reader.h"
 #include "tools/zrpb/module_search.h"
 #include "tools/zrpb/output_tap.h"
 #include "tools/zrpb/process.h"
@@ -85,22 +87,40 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     return reader.Modules();
 }
 
-std::vector<ModuleReport> InstallSafely(const InstallRequest &request)
+std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options)
 {
     if (request.folder.size() >= MAX_PATH) ThrowUsage("the folder's path is too long for an installation");
+    const std::vector<PlannedModule> plan =
+        PlanInstallation(FindModules(request.folder, SearchPattern(request.extension), request.recurse),
+                         ReadModuleRecordsOf(ServerCatalogue()).records, options);
     std::vector<WorkerRun> runs;
-    for (const kit::WString &path : FindModules(request.folder, SearchPattern(request.extension), request.recurse))
-        runs.push_back({path, 0});
+    for (const PlannedModule &module : plan)
+        if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged)
+            runs.push_back({module.path, module.decision == ModuleDecision::RunChanged ? ZRPBInstallDropUnregistered : 0});
     // What only the tool saw of a module goes into its record through the module, as every
     // other record does.
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
     kit::ComPtr<IZRPBModuleInstallation> records;
     ThrowIfFailed(service.QueryInterface(IID_IZRPBModuleInstallation, records), "QueryInterface(IZRPBModuleInstallation)");
-    return InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
+    std::vector<ModuleReport> ran = InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
         ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
                       "IZRPBModuleInstallation::RecordModuleOutcome");
     });
+    // In the order of the search, the skipped ones among them.
+    std::vector<ModuleReport> reports;
+    size_t next = 0;
+    for (const PlannedModule &module : plan) {
+        if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) {
+            if (next < ran.size()) reports.push_back(std::move(ran[next++]));
+            continue;
+        }
+        ModuleReport skipped;
+        skipped.path = kit::ToUtf8(module.path);
+        skipped.result = module.decision == ModuleDecision::Unchanged ? ModuleResult::Unchanged : ModuleResult::Quarantined;
+        reports.push_back(std::move(skipped));
+    }
+    return reports;
 }
 
 int Run(const ParsedCommand &arguments)
@@ -115,6 +135,11 @@ int Run(const ParsedCommand &arguments)
     const bool inProcess = arguments.Flag("in-process");
     if (inProcess && arguments.Flag("isolated")) ThrowUsage("--in-process and --isolated exclude each other");
     if (inProcess && arguments.Flag("timeout")) ThrowUsage("--timeout does not apply to --in-process");
+    PlanOptions options;
+    options.force = arguments.Flag("force");
+    options.retry = arguments.Flag("retry");
+    if (inProcess && (options.force || options.retry))
+        ThrowUsage("--force and --retry do not apply to --in-process, which runs every module");
 
     // The module's search finds nothing in a folder that is not there and calls that a
     // success; a misspelt name deserves better than "0 modules tried".
@@ -123,7 +148,7 @@ int Run(const ParsedCommand &arguments)
         ThrowRefused(kit::ToUtf8(request.folder) + ": the folder does not exist");
 
     const std::optional<std::vector<ModuleReport>> reports =
-        inProcess ? InstallInProcess(request) : std::optional<std::vector<ModuleReport>>(InstallSafely(request));
+        inProcess ? InstallInProcess(request) : std::optional<std::vector<ModuleReport>>(InstallSafely(request, options));
     if (!reports) return ExitSuccess;
     const std::vector<ModuleReport> &modules = *reports;
     // The trace leaves its last line open.
@@ -150,6 +175,8 @@ const Command &InstallCommand()
           {"recurse", OptionKind::Flag, "", "search sub-folders whose names match as well"},
           {"trace", OptionKind::Flag, "", "print the installation's trace"},
           {"timeout", OptionKind::Value, "S", "seconds one module's DllInstall may take (default 30)"},
+          {"force", OptionKind::Flag, "", "run every module, also those unchanged since their last run"},
+          {"retry", OptionKind::Flag, "", "run the quarantined modules again as well"},
           {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
           {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"}},
          1,
@@ -161,6 +188,11 @@ const Command &InstallCommand()
          "is reported once with its path and the reason, and a new worker goes on with the\n"
          "modules after it (and with those whose registrations the dead worker had not written\n"
          "yet). The workers end with the tool. The exit status is 1 when a module failed.\n"
+         "Every run is recorded beside the catalogue (zrpb modules lists the records). A module\n"
+         "runs again only when its file changed (its size or time, and then its content), and a\n"
+         "module whose last run did not install it is quarantined: not loaded again until its\n"
+         "file changes or --retry is given. --force runs every module. When a changed module no\n"
+         "longer registers a plugin that it registered before, that registration goes.\n"
          "--in-process calls the module's InstallPluginsEx in the tool's own process instead: a\n"
          "crashing module takes the tool down, and since the bulk installation keeps each\n"
          "DllInstall's result to itself, the summary counts those modules as \"called\".\n"

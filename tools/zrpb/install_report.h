@@ -16,6 +16,8 @@ enum class ModuleResult {
     Called,       // in-process mode: DllInstall was called; the bulk installation keeps its result
     Installed,    // with the worker: DllInstall succeeded
     Failed,       // with the worker: crashed, hung, ended the process or DllInstall failed
+    Unchanged,    // with the worker: skipped, installed before and not changed since
+    Quarantined,  // with the worker: skipped, its last run did not install it and it has not changed
 };
 
 struct ModuleReport {
@@ -47,9 +49,9 @@ private:
     std::vector<ModuleReport> m_modules;
 };
 
-// "3 modules tried: 2 installed, 1 without DllInstall" and so on: the headline count (what
-// the mode knows of a module that went through: "called" in process, "installed" isolated)
-// always, the others when above zero.
+// "3 modules tried: 2 called, 1 without DllInstall" in process, "1,000 modules: 3 installed,
+// 995 unchanged, 2 quarantined" with the worker: the headline count (what the mode knows of a
+// module that went through) always, the others when above zero.
 std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResult headline);
 
 // One progress line on a terminal, rewritten in place for each module.

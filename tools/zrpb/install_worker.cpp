@@ -1,6 +1,7 @@
 #include "tools/zrpb/install_worker.h"
 
 #include "tools/zrpb/command_error.h"
+#include "tools/zrpb/file_bytes.h"
 
 #include "kit/text_conversion.h"
 
@@ -72,12 +73,9 @@ void WriteWorkerList(const kit::WString &file, const std::vector<WorkerModule> &
 
 std::vector<WorkerModule> ReadWorkerList(const kit::WString &file)
 {
-    const auto handle = Open(file, GENERIC_READ, OPEN_EXISTING);
-    if (!handle.IsValid()) ThrowRefused("cannot read the worker's list " + kit::ToUtf8(file));
-    std::string text;
-    char buffer[65536];
-    DWORD count = 0;
-    while (ReadFile(handle.Get(), buffer, sizeof buffer, &count, nullptr) && count > 0) text.append(buffer, count);
+    const std::optional<std::string> bytes = ReadFileBytes(file);
+    if (!bytes) ThrowRefused("cannot read the worker's list " + kit::ToUtf8(file));
+    const std::string &text = *bytes;
     std::vector<WorkerModule> modules;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);

@@ -62,4 +62,10 @@ kit::WString CatalogueFileOf(const kit::WString &modulePath)
     return FromPath(ToPath(modulePath).replace_extension(".cfg"));
 }
 
+kit::WString ServerCatalogue()
+{
+    if (std::optional<kit::WString> server = RegisteredServerPath()) return CatalogueFileOf(*server);
+    return CatalogueFileOf(ModuleBesideTool("ZRPluginBase"));
+}
+
 } // namespace zrpb

@@ -27,4 +27,7 @@ std::optional<kit::WString> RegisteredServerPath();
 // The catalogue of a module: its path with the extension replaced by ".cfg".
 kit::WString CatalogueFileOf(const kit::WString &modulePath);
 
+// The catalogue of the server COM activates, else of the ZRPluginBase module beside the tool.
+kit::WString ServerCatalogue();
+
 } // namespace zrpb
