@@ -4,6 +4,7 @@
 #include "tool_workspace.h"
 
 #include <fstream>
+#include <map>
 
 namespace e2e {
 namespace {
@@ -99,6 +100,80 @@ TEST_F(RecordsTest, ALostOrDamagedRecordFileCostsAFullInstallationAndNoRegistrat
     EXPECT_EQ(Succeed({"list", Decoders}).out, listed);
     EXPECT_TRUE(fs::exists(Workspace() / "ZRPluginBase.cfg.modules.bad"));
     EXPECT_EQ(Install().out, "2 modules: 0 installed, 2 unchanged\n");
+}
+
+} // namespace
+} // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST_F(RecordsTest, ModulesListsEachRecordWithItsState)
+{
+    Put(Example("wav_decoder"), "wav");
+    Put(TestModule("e2e_failing"), "failing");
+    Put(Example("mp3_decoder"), "mp3");
+    Run({"install", PathText(Folder())});
+    fs::remove(Module("mp3"));
+    std::ofstream(Module("wav"), std::ios::binary | std::ios::app) << "changed";
+
+    const boost::property_tree::ptree json = ParseJson(Succeed({"modules", "--json"}).out);
+    std::map<std::string, std::string> states;
+    for (const auto &module : json.get_child("modules"))
+        states[module.second.get<std::string>("path")] = module.second.get<std::string>("state");
+    EXPECT_EQ(states, (std::map<std::string, std::string>{{PathText(Module("wav")), "changed"},
+                                                          {PathText(Module("failing")), "quarantined"},
+                                                          {PathText(Module("mp3")), "gone"}}));
+    const std::string text = Succeed({"modules"}).out;
+    EXPECT_THAT(text, HasSubstr(PathText(Module("failing")) + ": DllInstall returned 0x80070005"));
+    EXPECT_THAT(text, HasSubstr("    " + Mp3Decoder + " in category " + Decoders + "\n"));
+}
+
+TEST_F(RecordsTest, CheckReportsPluginsOfGoneModulesAndPruneRemovesThemInOneWrite)
+{
+    Put(Example("wav_decoder"), "wav");
+    Put(Example("mp3_decoder"), "mp3");
+    Succeed({"install", PathText(Folder())});
+    EXPECT_EQ(Succeed({"check"}).out, PathText(Catalogue()) + ": no findings\n");
+    fs::remove(Module("mp3"));
+
+    const ToolRun check = Run({"check"});
+    EXPECT_EQ(check.status, 1) << check;
+    EXPECT_THAT(check.out, HasSubstr(Mp3Decoder + " in category " + Decoders + ": its module " + PathText(Module("mp3")) + " is gone"));
+    const ToolRun dry = Succeed({"prune", "--dry-run"});
+    EXPECT_THAT(Lines(dry.out), ElementsAre(HasSubstr("would remove " + Mp3Decoder), "1 plugin would be removed"));
+    EXPECT_THAT(Lines(Succeed({"list", Decoders}).out), ::testing::Contains(HasSubstr(Mp3Decoder)));
+
+    EXPECT_THAT(Lines(Succeed({"prune"}).out), ElementsAre(HasSubstr("removed " + Mp3Decoder), "1 plugin removed"));
+    const std::vector<std::string> listed = Lines(Succeed({"list", Decoders}).out);
+    EXPECT_THAT(listed, ::testing::Not(::testing::Contains(HasSubstr(Mp3Decoder))));
+    EXPECT_THAT(listed, ::testing::Contains(HasSubstr(WavDecoder)));
+    EXPECT_EQ(Succeed({"check"}).out, PathText(Catalogue()) + ": no findings\n");
+    EXPECT_EQ(Succeed({"prune"}).out, "0 plugins removed\n");
+}
+
+TEST_F(RecordsTest, PruneRemovesNothingOfAFolderThatIsMissing)
+{
+    Put(Example("wav_decoder"), "wav");
+    Succeed({"install", PathText(Folder())});
+    // As an unmounted volume looks: the folder itself is not there.
+    fs::rename(Folder(), Workspace() / "elsewhere");
+    const ToolRun prune = Run({"prune"});
+    EXPECT_EQ(prune.status, 1) << prune;
+    EXPECT_THAT(prune.err, HasSubstr(PathText(Folder()) + ": the folder is missing or cannot be read"));
+    EXPECT_EQ(prune.out, "0 plugins removed\n");
+    EXPECT_THAT(Lines(Succeed({"list", Decoders}).out), ::testing::Contains(HasSubstr(WavDecoder)));
+    EXPECT_EQ(Succeed({"check"}).out, PathText(Catalogue()) + ": no findings\n");
+}
+
+TEST_F(RecordsTest, CheckClassesReportsPluginsWithoutAServerForTheirClass)
+{
+    Put(Example("wav_decoder"), "wav");
+    Succeed({"install", PathText(Folder())});
+    const ToolRun check = Run({"check", "--classes"});
+    EXPECT_EQ(check.status, 1) << check;
+    EXPECT_THAT(check.out, HasSubstr("plugin " + WavDecoder + " in category " + Decoders +
+                                     ": no in-process server is registered for its class"));
 }
 
 } // namespace

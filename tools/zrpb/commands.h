@@ -22,6 +22,9 @@ const Command &RemoveCommand();
 const Command &InstallCommand();
 const Command &CheckCommand();
 const Command &ExportCommand();
+const Command &ModulesCommand();
+const Command &PruneCommand();
+const Command &ImportCommand();
 const Command &ServerCommand();
 const Command &TypelibCommand();
 // What "install" runs in its worker process.
