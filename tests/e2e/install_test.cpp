@@ -143,7 +143,9 @@ TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
 
     const ToolRun tool = Run({"install", PathText(folder), "--timeout", "3"});
     EXPECT_EQ(tool.status, 1) << tool;
-    EXPECT_EQ(tool.out, "8 modules: 3 installed, 4 failed, 1 not loadable\n") << tool;
+    EXPECT_THAT(Lines(tool.out), ElementsAre(HasSubstr(PathText(folder / "readme.txt") + ": cannot be loaded: 0x"),
+                                             "8 modules: 3 installed, 4 failed, 1 not loadable"))
+        << tool;
     auto report = [&](const char *name, const std::string &reason) {
         return ::testing::HasSubstr("zrpb install: " + PathText(folder / (std::string(name) + E2E_MODULE_SUFFIX)) +
                                     ": " + reason);

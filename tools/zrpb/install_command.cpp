@@ -155,9 +155,13 @@ int Run(const ParsedCommand &arguments)
     if (request.trace && !modules.empty()) WriteOut("\n");
     bool anyFailed = false;
     for (const ModuleReport &module : modules) {
-        if (module.result != ModuleResult::Failed) continue;
-        anyFailed = true;
-        WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
+        if (module.result == ModuleResult::Failed) {
+            anyFailed = true;
+            WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
+        } else if (!inProcess && (module.result == ModuleResult::NotLoadable || module.result == ModuleResult::NoEntryPoint)) {
+            // Tried and not installed, though no failure: one line each, before the summary.
+            WriteOut(module.path + ": " + module.reason + "\n");
+        }
     }
     WriteOut(InstallSummary(modules, inProcess ? ModuleResult::Called : ModuleResult::Installed));
     return anyFailed ? ExitRefused : ExitSuccess;

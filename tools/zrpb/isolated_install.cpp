@@ -198,7 +198,7 @@ std::string OutcomeReason(LONG outcome, LONG code)
     case ZRPBModuleTimedOut:
         return "did not finish within " + SecondsText(code / 1000.0) + " s and was stopped";
     case ZRPBModuleNotLoadable:
-        return "cannot be loaded (system error " + std::to_string(code) + ")";
+        return "cannot be loaded: " + HresultText(HRESULT_FROM_WIN32(static_cast<DWORD>(code)));
     case ZRPBModuleNoEntryPoint:
         return "exports no DllInstall";
     default:
