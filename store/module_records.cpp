@@ -121,9 +121,10 @@ uint64_t Ticks(const FILETIME &time) noexcept
 
 bool ModuleFileStamp(const kit::WString &path, uint64_t &size, uint64_t &modified) noexcept
 {
-    WIN32_FIND_DATAW data{};
-    const kit::FindHandle found(FindFirstFileW(path.c_str(), &data));
-    if (!found.IsValid() || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
     size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     modified = Ticks(data.ftLastWriteTime);
     return true;
