@@ -43,12 +43,18 @@ def main():
 
         def tool(*arguments, check=True):
             command = ([args.wine, os.path.join(work, exe)] if windows else [os.path.join(work, exe)]) + list(arguments)
-            started = time.monotonic()
-            done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            elapsed = time.monotonic() - started
-            if check and done.returncode != 0:
-                sys.exit("bench_install: %s failed (%d): %s" % (" ".join(arguments), done.returncode, done.stderr))
-            return elapsed, done.stdout.strip().splitlines()[-1] if done.stdout.strip() else ""
+            # Files, not pipes: a pipe's end is held by whatever Wine starts on the side (its
+            # server), and the wait for its end would be timed too.
+            with open(os.path.join(scratch, "out.txt"), "w+") as out, open(os.path.join(scratch, "err.txt"), "w+") as err:
+                started = time.monotonic()
+                returncode = subprocess.run(command, env=env, stdout=out, stderr=err).returncode
+                elapsed = time.monotonic() - started
+                out.seek(0)
+                err.seek(0)
+                output, errors = out.read().strip(), err.read()
+            if check and returncode != 0:
+                sys.exit("bench_install: %s failed (%d): %s" % (" ".join(arguments), returncode, errors))
+            return elapsed, output.splitlines()[-1] if output else ""
 
         def folder(name, modules):
             path = os.path.join(scratch, name)

@@ -169,8 +169,7 @@ int Run(const ParsedCommand &arguments)
 
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
-    kit::ComPtr<IZRPBModuleInstallation> batch;
-    ThrowIfFailed(service.QueryInterface(IID_IZRPBModuleInstallation, batch), "QueryInterface(IZRPBModuleInstallation)");
+    const kit::ComPtr<IZRPBModuleInstallation> batch = ModuleInstallationOf(service);
     // Between these two every removal and commit is collected, and they reach the catalogue in
     // one write.
     ThrowIfFailed(batch->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");

@@ -101,8 +101,7 @@ std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const Pla
     // other record does.
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
-    kit::ComPtr<IZRPBModuleInstallation> records;
-    ThrowIfFailed(service.QueryInterface(IID_IZRPBModuleInstallation, records), "QueryInterface(IZRPBModuleInstallation)");
+    const kit::ComPtr<IZRPBModuleInstallation> records = ModuleInstallationOf(service);
     std::vector<ModuleReport> ran = InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
         ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
                       "IZRPBModuleInstallation::RecordModuleOutcome");

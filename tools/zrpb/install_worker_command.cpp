@@ -34,9 +34,7 @@ int Run(const ParsedCommand &arguments)
 
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
-    kit::ComPtr<IZRPBModuleInstallation> installation;
-    ThrowIfFailed(service.QueryInterface(IID_IZRPBModuleInstallation, installation),
-                  "QueryInterface(IZRPBModuleInstallation)");
+    const kit::ComPtr<IZRPBModuleInstallation> installation = ModuleInstallationOf(service);
     ThrowIfFailed(installation->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
     for (size_t i = 0; i < modules.size(); ++i) {
         progress.Write({WorkerEvent::Kind::Started, i});

@@ -34,9 +34,7 @@ void RemoveOrphans(const std::vector<OrphanedPlugin> &orphans, const std::vector
 {
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
-    kit::ComPtr<IZRPBModuleInstallation> installation;
-    ThrowIfFailed(service.QueryInterface(IID_IZRPBModuleInstallation, installation),
-                  "QueryInterface(IZRPBModuleInstallation)");
+    const kit::ComPtr<IZRPBModuleInstallation> installation = ModuleInstallationOf(service);
     // Between these two the removals are collected and reach the catalogue in one write.
     ThrowIfFailed(installation->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
     for (const OrphanedPlugin &orphan : orphans)
