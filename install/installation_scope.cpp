@@ -164,11 +164,13 @@ private:
             m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(pending.size()));
         }
         if (records.empty()) return hr;
-        // The catalogue holds what the records are about: only now may they claim it.
-        hr = UpdateModuleRecords(m_path, [&](ModuleRecords &file) {
+        // The catalogue holds what the records are about: only now may they claim it. A record
+        // that cannot be written costs its module a run next time; it is no failure of the
+        // installation, whose result speaks of the catalogue alone.
+        const HRESULT recorded = UpdateModuleRecords(m_path, [&](ModuleRecords &file) {
             for (ModuleRecord &record : records) PutModuleRecord(file, std::move(record));
         });
-        if (SUCCEEDED(hr)) {
+        if (SUCCEEDED(recorded)) {
             const std::lock_guard<std::mutex> guard(m_pendingLock);
             m_pendingRecords.erase(m_pendingRecords.begin(),
                                    m_pendingRecords.begin() + static_cast<std::ptrdiff_t>(records.size()));
