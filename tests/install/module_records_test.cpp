@@ -83,7 +83,8 @@ TEST_F(ModuleRecordsTest, AnOutcomeSeenFromOutsideKeepsThePluginsOfTheLastInstal
     EXPECT_EQ(written, VARIANT_TRUE);
 
     ASSERT_EQ(installation->RecordModuleOutcome(path.Get(), ZRPBModuleCrashed, 11), S_OK);
-    const ModuleRecord &crashed = RecordOf(Records(), "lean.dll");
+    const ModuleRecords records = Records();
+    const ModuleRecord &crashed = RecordOf(records, "lean.dll");
     EXPECT_EQ(crashed.outcome, ZRPBModuleCrashed);
     EXPECT_EQ(crashed.code, 11);
     EXPECT_EQ(crashed.plugins.size(), 1u);
