@@ -24,10 +24,12 @@ protected:
     }
     fs::path Folder() const { return Workspace() / "modules"; }
     fs::path Module(const std::string &name) const { return Folder() / (name + E2E_MODULE_SUFFIX); }
-    // Puts source's bytes at the module's place, as an update of the module would.
+    // Writes source's bytes at the module's place, as an update of the module would (a copy
+    // would keep the source's time on Windows).
     void Put(const fs::path &source, const std::string &name) const
     {
-        fs::copy_file(source, Module(name), fs::copy_options::overwrite_existing);
+        std::ifstream in(source, std::ios::binary);
+        std::ofstream(Module(name), std::ios::binary | std::ios::trunc) << in.rdbuf();
     }
     fs::path Example(const char *name) const { return Plugins() / (std::string(name) + E2E_MODULE_SUFFIX); }
     fs::path RecordFile() const { return Workspace() / "ZRPluginBase.cfg.modules"; }
