@@ -113,7 +113,7 @@ private:
             if (Peek() != ':') return Fail("not JSON: expected ':' after the member name");
             ++m_at;
             Blanks();
-            value.members.emplace_back(std::move(name), JsonValue());
+            value.members.push_back({std::move(name), JsonValue()});
             if (!Value(value.members.back().second, depth + 1)) return false;
             Blanks();
             if (Peek() == ',') {

@@ -8,10 +8,11 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace zrpb {
+
+struct JsonMember;
 
 struct JsonValue {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
@@ -22,10 +23,15 @@ struct JsonValue {
     double number = 0;
     kit::WString text;
     std::vector<JsonValue> items;                          // Array
-    std::vector<std::pair<kit::WString, JsonValue>> members; // Object, in the text's order
+    std::vector<JsonMember> members; // Object, in the text's order
 
     // The member named name, or null.
     const JsonValue *Member(const char *name) const;
+};
+
+struct JsonMember {
+    kit::WString first; // the name
+    JsonValue second;
 };
 
 struct JsonError {
