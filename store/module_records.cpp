@@ -202,7 +202,9 @@ bool ParseLines(std::string_view bytes, ModuleRecords &records, size_t &line)
 bool ParseModuleRecords(std::string_view bytes, ModuleRecords &records, size_t &line)
 {
     records.modules.clear();
-    if (ParseLines(bytes, records, line)) return true;
+    // Only the bytes the store itself would print are taken: a number written another way
+    // (upper-case hexadecimal, leading zeros) is no file of the store's.
+    if (ParseLines(bytes, records, line) && PrintModuleRecords(records) == bytes) return true;
     records.modules.clear();
     return false;
 }

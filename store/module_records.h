@@ -13,8 +13,9 @@
 // MODIFIED and WHEN are FILETIME values (100 ns since 1601, UTC), HASH and CHECKSUM are 64-bit
 // FNV-1a in 16 hexadecimal digits (HASH of the module's bytes, CHECKSUM of every byte before
 // the end line), OUTCOME and CODE decimal (ZRPBModuleOutcome and its code). PLUGIN and CATEGORY
-// are GUID texts as the catalogue's keys hold them. A file that breaks any of this, or whose end
-// line is missing or does not match, is damaged as a whole.
+// are GUID texts as the catalogue's keys hold them. A file that breaks any of this, whose end
+// line is missing or does not match, or that is not byte for byte what the store prints of what
+// it holds, is damaged as a whole.
 #pragma once
 
 #include "kit/platform.h"
