@@ -22,16 +22,20 @@ using Clock = std::chrono::steady_clock;
 // The plugins of the module whose DllInstall this thread runs, while it runs.
 thread_local std::vector<ModulePlugin> *t_moduleRegistrations = nullptr;
 
-void NoteRegistration(const CCatalogueOperation &operation)
+// Without memory for the note the module's record lacks the plugin, and the commit stands.
+void NoteRegistration(const CCatalogueOperation &operation) noexcept
 {
     if (!t_moduleRegistrations || operation.Path().size() != 2) return;
-    const ModulePlugin plugin{operation.Path()[1], operation.Path()[0]};
-    std::vector<ModulePlugin> &plugins = *t_moduleRegistrations;
-    const auto found = std::find(plugins.begin(), plugins.end(), plugin);
-    if (operation.IsRemoval()) {
-        if (found != plugins.end()) plugins.erase(found);
-    } else if (found == plugins.end()) {
-        plugins.push_back(plugin);
+    try {
+        const ModulePlugin plugin{operation.Path()[1], operation.Path()[0]};
+        std::vector<ModulePlugin> &plugins = *t_moduleRegistrations;
+        const auto found = std::find(plugins.begin(), plugins.end(), plugin);
+        if (operation.IsRemoval()) {
+            if (found != plugins.end()) plugins.erase(found);
+        } else if (found == plugins.end()) {
+            plugins.push_back(plugin);
+        }
+    } catch (...) {
     }
 }
 
