@@ -199,8 +199,10 @@ const Command &InstallCommand()
          "--in-process calls the module's InstallPluginsEx in the tool's own process instead: a\n"
          "crashing module takes the tool down, and since the bulk installation keeps each\n"
          "DllInstall's result to itself, the summary counts those modules as \"called\".\n"
-         "On a terminal the module being tried is shown as the installation goes; a summary\n"
-         "follows. A folder that does not exist is an error (exit status 1)."},
+         "On a terminal one line shows how many modules are done of how many, the modules per\n"
+         "second, the time left and the module being tried (in process: the module being tried);\n"
+         "elsewhere there is a line for each module tried and not installed. A summary follows.\n"
+         "A folder that does not exist is an error (exit status 1)."},
         Run};
     return command;
 }

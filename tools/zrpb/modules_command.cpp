@@ -74,6 +74,10 @@ void WriteJson(const std::vector<ModuleStatus> &states)
 
 void WriteText(const std::vector<ModuleStatus> &states)
 {
+    if (states.empty()) {
+        WriteOut("no modules recorded yet (zrpb install records them)\n");
+        return;
+    }
     std::string text;
     for (const ModuleStatus &status : states) {
         const ModuleRecord &record = *status.record;
