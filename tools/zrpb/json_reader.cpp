@@ -213,7 +213,12 @@ private:
             while (Peek() >= '0' && Peek() <= '9') ++m_at;
             return m_at > from;
         };
+        const bool leadingZero = Peek() == '0';
         if (!digits()) return Fail("not JSON: unexpected text");
+        if (leadingZero && m_at - start > (m_text[start] == '-' ? 2u : 1u)) {
+            m_at = start + (m_text[start] == '-' ? 2 : 1);
+            return Fail("not JSON: a number with a leading zero");
+        }
         if (Peek() == '.') {
             ++m_at;
             if (!digits()) return Fail("not JSON: a number without digits after its point");
