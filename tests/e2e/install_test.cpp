@@ -20,7 +20,19 @@ using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-using InstallTest = ToolTest;
+class InstallTest : public ToolTest {
+protected:
+    // A folder of the workspace with the example plugins and the named misbehaving modules.
+    fs::path ExamplesWith(const char *name, const std::vector<std::string> &modules) const
+    {
+        const fs::path folder = Workspace() / name;
+        fs::create_directories(folder);
+        for (const fs::directory_entry &plugin : fs::directory_iterator(Plugins()))
+            fs::copy_file(plugin.path(), folder / plugin.path().filename());
+        for (const std::string &module : modules) fs::copy_file(TestModule(module), folder / (module + E2E_MODULE_SUFFIX));
+        return folder;
+    }
+};
 
 // Whether the process with this id runs; a zombie that nobody reaps has ended.
 bool ProcessRuns(unsigned long id)
@@ -133,12 +145,18 @@ TEST_F(InstallTest, TheWorkerSearchesAndTracesAsTheModuleDoes)
 TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
 {
     RegisterServers();
-    const fs::path folder = Workspace() / "mixed";
-    fs::create_directories(folder);
-    for (const fs::directory_entry &plugin : fs::directory_iterator(Plugins()))
-        fs::copy_file(plugin.path(), folder / plugin.path().filename());
-    for (const char *name : {"e2e_crashing", "e2e_hanging", "e2e_exiting", "e2e_failing"})
-        fs::copy_file(TestModule(name), folder / (std::string(name) + E2E_MODULE_SUFFIX));
+    const struct {
+        const char *module;
+        const char *reason;
+    } bad[] = {
+        {"e2e_crashing", "crashed ("},
+        {"e2e_hanging", "did not finish within 3 s and was stopped"},
+        {"e2e_exiting", "ended the process during DllInstall (exit status 0)"},
+        {"e2e_failing", "DllInstall returned 0x80070005"},
+    };
+    std::vector<std::string> names;
+    for (const auto &module : bad) names.push_back(module.module);
+    const fs::path folder = ExamplesWith("mixed", names);
     std::ofstream(folder / "readme.txt") << "not a module";
 
     const ToolRun tool = Run({"install", PathText(folder), "--timeout", "3"});
@@ -146,16 +164,12 @@ TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
     EXPECT_THAT(Lines(tool.out), ElementsAre(HasSubstr(PathText(folder / "readme.txt") + ": cannot be loaded: 0x"),
                                              "8 modules: 3 installed, 4 failed, 1 not loadable"))
         << tool;
-    auto report = [&](const char *name, const std::string &reason) {
-        return ::testing::HasSubstr("zrpb install: " + PathText(folder / (std::string(name) + E2E_MODULE_SUFFIX)) +
-                                    ": " + reason);
-    };
-    EXPECT_THAT(tool.err, report("e2e_crashing", "crashed ("));
-    EXPECT_THAT(tool.err, report("e2e_hanging", "did not finish within 3 s and was stopped"));
-    EXPECT_THAT(tool.err, report("e2e_exiting", "ended the process during DllInstall (exit status 0)"));
-    EXPECT_THAT(tool.err, report("e2e_failing", "DllInstall returned 0x80070005"));
+    for (const auto &module : bad)
+        EXPECT_THAT(tool.err, HasSubstr("zrpb install: " + PathText(folder / (std::string(module.module) + E2E_MODULE_SUFFIX)) +
+                                        ": " + module.reason))
+            << tool;
     // Each module once.
-    EXPECT_EQ(Lines(tool.err).size(), 4u) << tool;
+    EXPECT_EQ(Lines(tool.err).size(), std::size(bad)) << tool;
 
     // Every good module's registration survived the others, also those whose changes a dying
     // worker had not written yet.
@@ -165,11 +179,7 @@ TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
 TEST_F(InstallTest, AWorkerKilledFromOutsideCostsNoOtherModulesRegistration)
 {
     RegisterServers();
-    const fs::path folder = Workspace() / "killed";
-    fs::create_directories(folder);
-    for (const fs::directory_entry &plugin : fs::directory_iterator(Plugins()))
-        fs::copy_file(plugin.path(), folder / plugin.path().filename());
-    fs::copy_file(TestModule("e2e_hanging"), folder / (std::string("e2e_hanging") + E2E_MODULE_SUFFIX));
+    const fs::path folder = ExamplesWith("killed", {"e2e_hanging"});
     const fs::path pidFile = Workspace() / "worker.pid";
     SetVariable("E2E_HANGING_PID_FILE", pidFile);
     ToolRun tool;
