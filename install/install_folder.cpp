@@ -1,6 +1,6 @@
 #include "install/install_folder.h"
 
-#include "install/install_trace.h"
+#include "install/module_run.h"
 #include "kit/handles.h"
 
 #include <cwchar>
@@ -8,8 +8,6 @@
 namespace install {
 
 namespace {
-
-constexpr char DllInstallName[] = "DllInstall";
 
 bool IsDotEntry(const WCHAR *name)
 {
@@ -23,29 +21,6 @@ bool JoinPath(WCHAR (&path)[MAX_PATH], LPCWSTR folder, LPCWSTR name)
 {
     if (wcscpy_s(path, MAX_PATH, folder) != 0) return false;
     return PathAppendW(path, name) != FALSE;
-}
-
-DllInstallEntry FindEntryPoint(HMODULE module)
-{
-    return kit::ModuleExport<DllInstallEntry>(module, DllInstallName);
-}
-
-void InstallModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation)
-{
-    trace.Print(TraceStep::Path, path);
-    kit::ModuleHandle module(LoadLibraryW(path));
-    trace.Print(TraceStep::Loaded);
-    if (!module) return;
-    if (DllInstallEntry entry = FindEntryPoint(module.Get())) {
-        trace.Print(TraceStep::EntryFound);
-        // What a module reports of its own installation is its business; the next module is
-        // installed either way.
-        (void)entry(TRUE, nullptr);
-        trace.Print(TraceStep::Installed);
-        installation.WriteIfDue();
-    }
-    module.Reset();
-    trace.Print(TraceStep::Freed);
 }
 
 } // namespace
@@ -69,7 +44,7 @@ void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlag
         if (isFolder)
             InstallFolder(entryPath, pattern, recurse, traceFlags, installation);
         else
-            InstallModule(entryPath, trace, installation);
+            (void)RunModule(entryPath, trace, installation);
     } while (FindNextFileW(search.Get(), &entry));
 }
 

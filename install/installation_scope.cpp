@@ -1,11 +1,14 @@
 #include "install/installation_scope.h"
 
+#include "install/module_recording.h"
 #include "kit/com_boundary.h"
 #include "store/catalogue_writer.h"
 #include "store/installation_view.h"
+#include "store/module_record_file.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -15,6 +18,26 @@ namespace install {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The plugins of the module whose DllInstall this thread runs, while it runs.
+thread_local std::vector<ModulePlugin> *t_moduleRegistrations = nullptr;
+
+// Without memory for the note the module's record lacks the plugin, and the commit stands.
+void NoteRegistration(const CCatalogueOperation &operation) noexcept
+{
+    if (!t_moduleRegistrations || operation.Path().size() != 2) return;
+    try {
+        const ModulePlugin plugin{operation.Path()[1], operation.Path()[0]};
+        std::vector<ModulePlugin> &plugins = *t_moduleRegistrations;
+        const auto found = std::find(plugins.begin(), plugins.end(), plugin);
+        if (operation.IsRemoval()) {
+            if (found != plugins.end()) plugins.erase(found);
+        } else if (found == plugins.end()) {
+            plugins.push_back(plugin);
+        }
+    } catch (...) {
+    }
+}
 
 // Lock order: the installations' lock, then the writer lock, then the store lock, then the lock
 // of the pending list. The store applies the pending list under its own lock, so that list has
@@ -51,6 +74,7 @@ public:
             const std::lock_guard<std::mutex> pendingGuard(m_pendingLock);
             dropped = !m_pending.empty();
             m_pending.clear();
+            m_pendingRecords.clear();
         }
         // What could not be written must not go on being read from the cache either.
         if (dropped) ReleaseRegistryCache();
@@ -62,6 +86,24 @@ public:
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         if (Due()) WriteUnreported();
+    }
+
+    bool NothingPending() noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_pendingLock);
+        return m_pending.empty() && m_pendingRecords.empty();
+    }
+
+    void Record(ModuleRecord record) noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (RunningInstallation() != this) return;
+        try {
+            const std::lock_guard<std::mutex> pendingGuard(m_pendingLock);
+            m_pendingRecords.push_back(std::move(record));
+        } catch (...) {
+            // A record that is not kept costs the module a run next time, nothing more.
+        }
     }
 
     HRESULT Collect(const CCatalogueOperation &operation) override
@@ -80,6 +122,7 @@ public:
             m_pending.pop_back();
             throw;
         }
+        NoteRegistration(operation);
         // Also checked here, so that a module that commits and then runs for long does not keep
         // what earlier modules collected from the file for all that time.
         if (Due()) WriteUnreported();
@@ -109,23 +152,39 @@ private:
 
     bool Due() const { return Clock::now() - m_lastWrite >= CollectedChangesWriteInterval; }
 
-    // With m_lock held. The pending operations leave the list only once they are in the file.
+    // With m_lock held. The pending operations leave the list only once they are in the file,
+    // and the records taken before them only once they are in theirs.
     HRESULT WritePending() noexcept
     {
         std::vector<CCatalogueOperation> pending;
+        std::vector<ModuleRecord> records;
         try {
             const std::lock_guard<std::mutex> guard(m_pendingLock);
             pending = m_pending;
+            records = m_pendingRecords;
         } catch (...) {
             return E_OUTOFMEMORY;
         }
-        if (pending.empty()) return S_OK;
-        const HRESULT hr = WriteOperations(m_path, pending, true);
+        if (pending.empty() && records.empty()) return S_OK;
+        HRESULT hr = pending.empty() ? S_OK : WriteOperations(m_path, pending, true);
         // A failing file is tried again after the next interval, not after every module.
         m_lastWrite = Clock::now();
-        if (SUCCEEDED(hr)) {
+        if (FAILED(hr)) return hr;
+        {
             const std::lock_guard<std::mutex> guard(m_pendingLock);
             m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(pending.size()));
+        }
+        if (records.empty()) return hr;
+        // The catalogue holds what the records are about: only now may they claim it. A record
+        // that cannot be written costs its module a run next time; it is no failure of the
+        // installation, whose result speaks of the catalogue alone.
+        const HRESULT recorded = UpdateModuleRecords(m_path, [&](ModuleRecords &file) {
+            for (ModuleRecord &record : records) PutModuleRecord(file, std::move(record));
+        });
+        if (SUCCEEDED(recorded)) {
+            const std::lock_guard<std::mutex> guard(m_pendingLock);
+            m_pendingRecords.erase(m_pendingRecords.begin(),
+                                   m_pendingRecords.begin() + static_cast<std::ptrdiff_t>(records.size()));
         }
         return hr;
     }
@@ -138,6 +197,7 @@ private:
     std::mutex m_pendingLock;
     kit::WString m_path; // the catalogue the pending operations are for
     std::vector<CCatalogueOperation> m_pending;
+    std::vector<ModuleRecord> m_pendingRecords;
 };
 
 Installations &TheInstallations() noexcept
@@ -156,6 +216,22 @@ InstallationScope::~InstallationScope()
 }
 
 void InstallationScope::WriteIfDue() noexcept { TheInstallations().WriteIfDue(); }
+
+bool InstallationScope::AllWritten() const noexcept { return TheInstallations().NothingPending(); }
+
+void InstallationScope::BeginModule() noexcept
+{
+    m_moduleRegistrations.clear();
+    t_moduleRegistrations = &m_moduleRegistrations;
+}
+
+std::vector<ModulePlugin> InstallationScope::EndModule() noexcept
+{
+    t_moduleRegistrations = nullptr;
+    return std::move(m_moduleRegistrations);
+}
+
+void InstallationScope::Record(ModuleRecord record) noexcept { TheInstallations().Record(std::move(record)); }
 
 HRESULT InstallationScope::Finish() noexcept
 {

@@ -18,8 +18,10 @@
 #pragma once
 
 #include "kit/platform.h"
+#include "store/module_records.h"
 
 #include <chrono>
+#include <vector>
 
 namespace install {
 
@@ -44,10 +46,22 @@ public:
     // Writes the collected changes when the interval has passed since the last write. A
     // failure keeps them for the next attempt.
     void WriteIfDue() noexcept;
+    // Whether nothing collected waits for a write: everything committed so far is in the file,
+    // and every record taken is in the records file.
+    bool AllWritten() const noexcept;
+
+    // The module records. The plugins that commits of this thread describe between BeginModule
+    // and EndModule are the module's; EndModule hands them over. A record taken by Record is
+    // written to the records file after the catalogue changes collected before it, so that a
+    // record never claims a registration the catalogue does not hold.
+    void BeginModule() noexcept;
+    std::vector<ModulePlugin> EndModule() noexcept;
+    void Record(ModuleRecord record) noexcept;
     HRESULT Finish() noexcept;
 
 private:
     bool m_finished = false;
+    std::vector<ModulePlugin> m_moduleRegistrations;
 };
 
 } // namespace install

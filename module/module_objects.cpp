@@ -2,9 +2,11 @@
 // after it hands the service its bulk installation. The store tears its own cache down at
 // unload, without writing it, after its lock: nothing here may touch the store then.
 #include "errors/error_description.h"
+#include "install/module_installation.h"
 #include "install/plugin_installation.h"
 #include "module/plugin_base_module.h"
 #include "registration/installation_runner.h"
+#include "registration/module_installation_runner.h"
 
 CZRPluginBaseModule theModule;
 
@@ -12,10 +14,18 @@ namespace {
 
 class ModuleStartup {
 public:
-    ModuleStartup() noexcept { SetPluginInstallationRunner(&install::RunPluginInstallation); }
+    ModuleStartup() noexcept
+    {
+        SetPluginInstallationRunner(&install::RunPluginInstallation);
+        SetModuleInstallationRunner(&install::TheModuleInstallationRunner());
+    }
     ModuleStartup(const ModuleStartup &) = delete;
     ModuleStartup &operator=(const ModuleStartup &) = delete;
-    ~ModuleStartup() { SetPluginInstallationRunner(nullptr); }
+    ~ModuleStartup()
+    {
+        SetModuleInstallationRunner(nullptr);
+        SetPluginInstallationRunner(nullptr);
+    }
 };
 
 ModuleStartup g_startup;

@@ -19,6 +19,7 @@ kit::InterfaceTable CZRPBRegistration::InterfaceTable() noexcept
         kit::Serve<CZRPBRegistration, IZRPBRegistration>(IID_IDispatch),
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelper),
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelperEx),
+        kit::Serve<CZRPBRegistration, IZRPBModuleInstallation>(IID_IZRPBModuleInstallation),
         kit::Serve<CZRPBRegistration, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;

@@ -14,13 +14,18 @@
 
 #include <ZRPluginBase.h>
 
+#include <memory>
+
+class IModuleInstallationSession;
+
 class CZRPBRegistration
     : public CComObjectRootEx<CComMultiThreadModel>,
       public CComCoClass<CZRPBRegistration, &CLSID_ZRPBRegistration>,
       public IDispatchImpl<IZRPBRegistration, &IID_IZRPBRegistration, &LIBID_ZRPluginBaseLib, 1, 0>,
       public IZRPBInstallationHelperEx,
+      public IZRPBModuleInstallation,
       public kit::SupportErrorInfoImpl<&IID_IZRPBRegistration, &IID_IZRPBInstallationHelper,
-                                       &IID_IZRPBInstallationHelperEx> {
+                                       &IID_IZRPBInstallationHelperEx, &IID_IZRPBModuleInstallation> {
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
 
@@ -41,7 +46,21 @@ public:
     STDMETHOD(InstallPlugins)(BSTR folder, BSTR extension, VARIANT_BOOL recurse) override;
     STDMETHOD(InstallPluginsEx)(BSTR folder, BSTR extension, VARIANT_BOOL recurse, LONG traceFlags) override;
 
+    // IZRPBModuleInstallation (registration_service_modules.cpp)
+    STDMETHOD(BeginInstallation)() override;
+    STDMETHOD(InstallModule)(BSTR path, LONG flags, LONG *outcome, LONG *code, VARIANT_BOOL *written) override;
+    STDMETHOD(EndInstallation)() override;
+    STDMETHOD(RecordModuleOutcome)(BSTR path, LONG outcome, LONG code) override;
+    STDMETHOD(ForgetModule)(BSTR path) override;
+
+    CZRPBRegistration();
+    ~CZRPBRegistration();
+
 private:
+    // The installation between BeginInstallation and EndInstallation, the one thing the
+    // service keeps between calls; one left open ends with the object.
+    std::unique_ptr<IModuleInstallationSession> m_installation;
+
     // The enumeration of both forms of EnumeratePlugins, with the object's lock held.
     HRESULT ListCategory(REFGUID category, IZRPBPluginInfoEnumerator **enumerator);
     // The service's own face, through which the text forms call the plain ones.

@@ -30,6 +30,21 @@ cmake --build "$build" --target zrpb_bench
 # The program touches no registry entry, but keep the emulated one in the build tree anyway.
 export WINCOMPAT_REGISTRY="$build/bench-registry"
 
+# "scripts/bench.sh install-goals": the tool's installation goals, timed as whole zrpb processes
+# (scripts/bench_install.py); with ZRPB_BENCH_WINE=1 on the win32 build under Wine as well.
+if [ "${1:-}" = install-goals ]; then
+  cmake --build "$build"
+  python3 "$root/scripts/bench_install.py" "$build/bin" --repetitions "${ZRPB_BENCH_REPETITIONS:-5}"
+  if [ "${ZRPB_BENCH_WINE:-0}" = 1 ]; then
+    wine_build="$root/build/win32-bench"
+    cmake --preset win32 -B "$wine_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$wine_build"
+    WINEPREFIX="$wine_build/wineprefix" python3 "$root/scripts/bench_install.py" "$wine_build/bin" \
+      --wine "$root/scripts/wine-run.sh" --repetitions "${ZRPB_BENCH_REPETITIONS:-5}"
+  fi
+  exit 0
+fi
+
 if [ "${1:-}" = goals ]; then
   cmake --build "$build"
   out="$build/goals"

@@ -130,6 +130,28 @@ STDAPI_(DWORD) GetFileAttributesW(LPCWSTR lpFileName)
     });
 }
 
+STDAPI_(BOOL) GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation)
+{
+    if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);
+    return WithPath<BOOL>(lpFileName, FALSE, [&](const std::string &path) -> BOOL {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) {
+            SetLastError(FileError(errno, path));
+            return FALSE;
+        }
+        auto &data = *static_cast<WIN32_FILE_ATTRIBUTE_DATA *>(lpFileInformation);
+        data.dwFileAttributes = wincompat::FileAttributesFrom(info);
+        // No birth time is kept by stat: creation is the last change of content, as the search has it.
+        data.ftCreationTime = wincompat::FileTimeFrom(info.st_mtim);
+        data.ftLastAccessTime = wincompat::FileTimeFrom(info.st_atim);
+        data.ftLastWriteTime = wincompat::FileTimeFrom(info.st_mtim);
+        const auto size = S_ISDIR(info.st_mode) ? 0 : static_cast<ULONGLONG>(info.st_size);
+        data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(size);
+        return TRUE;
+    });
+}
+
 STDAPI_(BOOL) CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
 {
     return WithPath<BOOL>(lpPathName, FALSE, [](const std::string &path) -> BOOL {

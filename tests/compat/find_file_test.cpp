@@ -156,3 +156,28 @@ TEST_F(FindFile, FileSystemOperations)
 }
 
 } // namespace
+
+namespace {
+
+// One file's facts without a search tell what the search tells of it.
+TEST_F(FindFile, GetFileAttributesExReportsWhatTheSearchReports)
+{
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(In(OLESTR("one.dll")).c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(In(OLESTR("one.dll")).c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, found.dwFileAttributes);
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwLowDateTime);
+    EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwHighDateTime);
+
+    ASSERT_TRUE(GetFileAttributesExW(In(OLESTR("plain")).c_str(), GetFileExInfoStandard, &data));
+    EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(GetFileAttributesExW(In(OLESTR("missing.dll")).c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+} // namespace

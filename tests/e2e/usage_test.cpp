@@ -43,7 +43,8 @@ TEST_F(UsageTest, BadUsageExitsWithTwoAndSaysWhatIsWrong)
         {{"register", WavDecoder, Decoders, "--interface", "IMedia"}, "the interface \"IMedia\" is not a GUID"},
         {{"register", WavDecoder, Decoders, "--company"}, "--company needs a value (TEXT)"},
         {{"install", ".", "--isolated", "--timeout", "soon"}, "--timeout \"soon\": expected a number of seconds"},
-        {{"install", ".", "--timeout", "5"}, "--timeout applies to --isolated only"},
+        {{"install", ".", "--in-process", "--timeout", "5"}, "--timeout does not apply to --in-process"},
+        {{"install", ".", "--in-process", "--isolated"}, "--in-process and --isolated exclude each other"},
         {{"server", "sideways"}, "zrpb server: expected register or unregister"},
         {{"typelib", "sideways"}, "zrpb typelib: expected register or unregister"},
     };

@@ -50,9 +50,9 @@ TEST_F(ServiceInstallationTest, AModuleSeesWhatAnEarlierModuleOfTheSameInstallat
 
     const unsigned long writesBefore = CatalogueReplacementsForTesting();
     ASSERT_EQ(InstallFolder(Tree()), S_OK);
-    // One write for both: the second module listed what the first had committed before it
-    // reached the file.
-    EXPECT_EQ(CatalogueReplacementsForTesting() - writesBefore, 1u);
+    // One write of the catalogue for both (the second module listed what the first had
+    // committed before it reached the file), and one of the module records after it.
+    EXPECT_EQ(CatalogueReplacementsForTesting() - writesBefore, 2u);
 
     // Each line: "peer", the module's plugin, and what it listed before committing it. The
     // file search decides which runs first; the second must list the first.

@@ -51,7 +51,7 @@ version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$sdk/lib/cmake/ZRPlug
 
 zrpb server register >/dev/null
 installed=$(zrpb install "$plugins" --ext "$ext")
-echo "$installed" | grep -q "^3 modules tried" || fail "zrpb install did not try the three example plugins: $installed"
+echo "$installed" | grep -q "^3 modules: 3 installed" || fail "zrpb install did not try the three example plugins: $installed"
 decoders=$(zrpb list '{E25F4F17-BCE0-4940-9921-C9FA6D458ED7}')
 for name in "WAV Decoder" "MP3 Decoder"; do
   echo "$decoders" | grep -q "$name" || fail "zrpb list does not show $name: $decoders"

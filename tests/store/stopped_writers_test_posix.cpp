@@ -1,6 +1,7 @@
 // Writers in other processes that stop in the middle: one killed between its temporary file
 // and the rename, one stopped (as by a debugger) while it holds the writer lock.
 #include "store/catalogue_file.h"
+#include "store/module_record_file.h"
 #include "store/registry_store.h"
 #include "store/writer_lock.h"
 
@@ -111,6 +112,40 @@ TEST_F(StoppedWriter, AWriterStoppedWhileHoldingTheLockHoldsOthersUpOnlyToTheLim
     waitpid(m_child, nullptr, 0);
     m_child = -1;
     EXPECT_EQ(Commit(OLESTR("After")), S_OK);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoppedWriter, AModuleRecordsWriterKilledBeforeItsRenameLeavesTheRecordsWhole)
+{
+    const auto put = [](const char *path) {
+        return [path](ModuleRecords &records) {
+            ModuleRecord record;
+            record.path = path;
+            records.Put(record);
+        };
+    };
+    ASSERT_EQ(UpdateModuleRecords(m_path, put("/first.so")), S_OK);
+    m_child = fork();
+    if (m_child == 0) {
+        SetBeforeCatalogueRenameForTesting([] { raise(SIGKILL); });
+        UpdateModuleRecords(m_path, put("/lost.so"));
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(m_child, &status, 0), m_child);
+    m_child = -1;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(Temporaries().size(), 1u);
+
+    ModuleRecords records;
+    ASSERT_EQ(ReadModuleRecords(m_path, records), S_OK);
+    ASSERT_EQ(records.modules.size(), 1u);
+    EXPECT_EQ(records.modules[0].path, "/first.so");
+    ASSERT_EQ(UpdateModuleRecords(m_path, put("/second.so")), S_OK);
+    EXPECT_TRUE(Temporaries().empty());
 }
 
 } // namespace

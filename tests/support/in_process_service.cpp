@@ -2,6 +2,7 @@
 
 #include "collections/string_list.h"
 #include "collections/string_map.h"
+#include "install/module_installation.h"
 #include "install/plugin_installation.h"
 #include "kit/class_factory.h"
 #include "kit/com_object.h"
@@ -28,6 +29,7 @@ HRESULT RegisterClass(REFCLSID clsid, kit::CreatorFunc *creator, DWORD &cookie)
 InProcessService::InProcessService()
 {
     SetPluginInstallationRunner(install::RunPluginInstallation);
+    SetModuleInstallationRunner(&install::TheModuleInstallationRunner());
     m_hr = RegisterClass(CLSID_ZRPBRegistration, &CZRPBRegistration::CreatorClass::CreateInstance, m_cookies[0]);
     if (SUCCEEDED(m_hr))
         m_hr = RegisterClass(CLSID_ZRStringMap, &collections::CZRStringMap::CreatorClass::CreateInstance, m_cookies[1]);
@@ -40,6 +42,7 @@ InProcessService::~InProcessService()
 {
     for (DWORD cookie : m_cookies)
         if (cookie) CoRevokeClassObject(cookie);
+    SetModuleInstallationRunner(nullptr);
     SetPluginInstallationRunner(nullptr);
 }
 

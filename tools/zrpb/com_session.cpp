@@ -39,4 +39,12 @@ kit::ComPtr<IZRPBRegistration> CreateRegistrationService()
     return service;
 }
 
+kit::ComPtr<IZRPBModuleInstallation> ModuleInstallationOf(const kit::ComPtr<IZRPBRegistration> &service)
+{
+    kit::ComPtr<IZRPBModuleInstallation> installation;
+    ThrowIfFailed(service.QueryInterface(IID_IZRPBModuleInstallation, installation),
+                  "QueryInterface(IZRPBModuleInstallation)");
+    return installation;
+}
+
 } // namespace zrpb

@@ -23,4 +23,8 @@ private:
 // server is not registered.
 kit::ComPtr<IZRPBRegistration> CreateRegistrationService();
 
+// The service's installation of single modules, which also collects a batch of commits and
+// removals into one write of the catalogue.
+kit::ComPtr<IZRPBModuleInstallation> ModuleInstallationOf(const kit::ComPtr<IZRPBRegistration> &service);
+
 } // namespace zrpb

@@ -22,10 +22,13 @@ const Command &RemoveCommand();
 const Command &InstallCommand();
 const Command &CheckCommand();
 const Command &ExportCommand();
+const Command &ModulesCommand();
+const Command &PruneCommand();
+const Command &ImportCommand();
 const Command &ServerCommand();
 const Command &TypelibCommand();
-// What "install --isolated" runs in each child process.
-const Command &InstallModuleCommand();
+// What "install" runs in its worker process.
+const Command &InstallWorkerCommand();
 
 // The whole tool: args are the program's arguments after its name, as UTF-8.
 int RunTool(const std::vector<std::string> &args);

@@ -1,10 +1,14 @@
-// zrpb install FOLDER: the module's bulk installation, or with --isolated the same search with
-// each module installed by a child process of the tool.
+// zrpb install FOLDER: the modules of a folder installed by a worker process that the tool
+// watches (isolated_install.h), or with --in-process by the module's bulk installation in the
+// tool's own process.
 #include "tools/zrpb/com_session.h"
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/install_report.h"
+#include "tools/zrpb/install_plan.h"
 #include "tools/zrpb/isolated_install.h"
+#include "tools/zrpb/module_records_reader.h"
+#include "tools/zrpb/module_search.h"
 #include "tools/zrpb/output_tap.h"
 #include "tools/zrpb/process.h"
 #include "tools/zrpb/tool_paths.h"
@@ -83,6 +87,41 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     return reader.Modules();
 }
 
+std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options)
+{
+    if (request.folder.size() >= MAX_PATH) ThrowUsage("the folder's path is too long for an installation");
+    const std::vector<PlannedModule> plan =
+        PlanInstallation(FindModules(request.folder, SearchPattern(request.extension), request.recurse),
+                         ReadModuleRecordsOf(ServerCatalogue()).records, options);
+    std::vector<WorkerRun> runs;
+    for (const PlannedModule &module : plan)
+        if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged)
+            runs.push_back({module.path, module.decision == ModuleDecision::RunChanged ? ZRPBInstallDropUnregistered : 0});
+    // What only the tool saw of a module goes into its record through the module, as every
+    // other record does.
+    const ComApartment apartment;
+    const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
+    const kit::ComPtr<IZRPBModuleInstallation> records = ModuleInstallationOf(service);
+    std::vector<ModuleReport> ran = InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
+        ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
+                      "IZRPBModuleInstallation::RecordModuleOutcome");
+    });
+    // In the order of the search, the skipped ones among them.
+    std::vector<ModuleReport> reports;
+    size_t next = 0;
+    for (const PlannedModule &module : plan) {
+        if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) {
+            if (next < ran.size()) reports.push_back(std::move(ran[next++]));
+            continue;
+        }
+        ModuleReport skipped;
+        skipped.path = kit::ToUtf8(module.path);
+        skipped.result = module.decision == ModuleDecision::Unchanged ? ModuleResult::Unchanged : ModuleResult::Quarantined;
+        reports.push_back(std::move(skipped));
+    }
+    return reports;
+}
+
 int Run(const ParsedCommand &arguments)
 {
     InstallRequest request;
@@ -92,7 +131,14 @@ int Run(const ParsedCommand &arguments)
     request.trace = arguments.Flag("trace");
     request.showProgress = !request.trace && IsTerminal(stdout);
     request.timeoutSeconds = TimeoutArgument(arguments);
-    if (arguments.Flag("timeout") && !arguments.Flag("isolated")) ThrowUsage("--timeout applies to --isolated only");
+    const bool inProcess = arguments.Flag("in-process");
+    if (inProcess && arguments.Flag("isolated")) ThrowUsage("--in-process and --isolated exclude each other");
+    if (inProcess && arguments.Flag("timeout")) ThrowUsage("--timeout does not apply to --in-process");
+    PlanOptions options;
+    options.force = arguments.Flag("force");
+    options.retry = arguments.Flag("retry");
+    if (inProcess && (options.force || options.retry))
+        ThrowUsage("--force and --retry do not apply to --in-process, which runs every module");
 
     // The module's search finds nothing in a folder that is not there and calls that a
     // success; a misspelt name deserves better than "0 modules tried".
@@ -100,20 +146,23 @@ int Run(const ParsedCommand &arguments)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         ThrowRefused(kit::ToUtf8(request.folder) + ": the folder does not exist");
 
-    const bool isolated = arguments.Flag("isolated");
     const std::optional<std::vector<ModuleReport>> reports =
-        isolated ? InstallIsolated(request) : InstallInProcess(request);
+        inProcess ? InstallInProcess(request) : std::optional<std::vector<ModuleReport>>(InstallSafely(request, options));
     if (!reports) return ExitSuccess;
     const std::vector<ModuleReport> &modules = *reports;
     // The trace leaves its last line open.
     if (request.trace && !modules.empty()) WriteOut("\n");
     bool anyFailed = false;
     for (const ModuleReport &module : modules) {
-        if (module.result != ModuleResult::Failed) continue;
-        anyFailed = true;
-        if (!module.reportedByChild) WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
+        if (module.result == ModuleResult::Failed) {
+            anyFailed = true;
+            WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
+        } else if (!inProcess && (module.result == ModuleResult::NotLoadable || module.result == ModuleResult::NoEntryPoint)) {
+            // Tried and not installed, though no failure: one line each, before the summary.
+            WriteOut(module.path + ": " + module.reason + "\n");
+        }
     }
-    WriteOut(InstallSummary(modules, isolated ? ModuleResult::Installed : ModuleResult::Called));
+    WriteOut(InstallSummary(modules, inProcess ? ModuleResult::Called : ModuleResult::Installed));
     return anyFailed ? ExitRefused : ExitSuccess;
 }
 
@@ -128,19 +177,32 @@ const Command &InstallCommand()
          {{"ext", OptionKind::Value, "EXT", "the modules' extension with its dot, e.g. .dll (default: every file)"},
           {"recurse", OptionKind::Flag, "", "search sub-folders whose names match as well"},
           {"trace", OptionKind::Flag, "", "print the installation's trace"},
-          {"isolated", OptionKind::Flag, "", "install each module in a child process"},
-          {"timeout", OptionKind::Value, "S", "with --isolated: seconds a module may take (default 30)"}},
+          {"timeout", OptionKind::Value, "S", "seconds one module's DllInstall may take (default 30)"},
+          {"force", OptionKind::Flag, "", "run every module, also those unchanged since their last run"},
+          {"retry", OptionKind::Flag, "", "run the quarantined modules again as well"},
+          {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
+          {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"}},
          1,
          1,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
-         "NULL) called; the module registers its plugins itself. On a terminal the module being\n"
-         "tried is shown as the installation goes; a summary follows. The module's installation\n"
-         "keeps each DllInstall's result to itself, so the summary counts those modules as\n"
-         "\"called\". A folder that does not exist is an error (exit status 1).\n"
-         "--isolated searches the same way, but runs each module's DllInstall in a child process\n"
-         "of the tool, so that a module that crashes, hangs, fails or ends the process takes only\n"
-         "its own installation down: it is reported once with its path and the reason, the\n"
-         "others count as \"installed\", and the exit status is 1. The children end with the tool."},
+         "NULL) called; the module registers its plugins itself. The modules run one after another\n"
+         "in a worker process of the tool, their registrations collected and written together. A\n"
+         "module that crashes the worker, ends its process, fails or takes longer than --timeout\n"
+         "is reported once with its path and the reason, and a new worker goes on with the\n"
+         "modules after it (and with those whose registrations the dead worker had not written\n"
+         "yet). The workers end with the tool. The exit status is 1 when a module failed.\n"
+         "Every run is recorded beside the catalogue (zrpb modules lists the records). A module\n"
+         "runs again only when its file changed (its size or time, and then its content), and a\n"
+         "module whose last run did not install it is quarantined: not loaded again until its\n"
+         "file changes or --retry is given. --force runs every module. When a changed module no\n"
+         "longer registers a plugin that it registered before, that registration goes.\n"
+         "--in-process calls the module's InstallPluginsEx in the tool's own process instead: a\n"
+         "crashing module takes the tool down, and since the bulk installation keeps each\n"
+         "DllInstall's result to itself, the summary counts those modules as \"called\".\n"
+         "On a terminal one line shows how many modules are done of how many, the modules per\n"
+         "second, the time left and the module being tried (in process: the module being tried);\n"
+         "elsewhere there is a line for each module tried and not installed. A summary follows.\n"
+         "A folder that does not exist is an error (exit status 1)."},
         Run};
     return command;
 }

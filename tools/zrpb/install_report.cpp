@@ -62,6 +62,18 @@ void TraceReader::EndLine()
 
 void TraceReader::Finish() { EndLine(); }
 
+namespace {
+
+// With a comma between each three digits: "1,000".
+std::string CountText(size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+} // namespace
+
 std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResult headline)
 {
     struct Count {
@@ -71,17 +83,21 @@ std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResul
     };
     Count counts[] = {{ModuleResult::Called, "called"},
                       {ModuleResult::Installed, "installed"},
+                      {ModuleResult::Unchanged, "unchanged"},
+                      {ModuleResult::Quarantined, "quarantined"},
                       {ModuleResult::Failed, "failed"},
                       {ModuleResult::NoEntryPoint, "without DllInstall"},
                       {ModuleResult::NotLoadable, "not loadable"}};
     for (const ModuleReport &module : modules)
         for (Count &count : counts)
             if (count.result == module.result) ++count.count;
-    std::string text = std::to_string(modules.size()) + (modules.size() == 1 ? " module" : " modules") + " tried";
+    // In process every module found is tried; the worker's count includes those it skipped.
+    std::string text = CountText(modules.size()) + (modules.size() == 1 ? " module" : " modules") +
+                       (headline == ModuleResult::Called ? " tried" : "");
     for (const Count &count : counts)
-        if (count.result == headline) text += ": " + std::to_string(count.count) + " " + count.label;
+        if (count.result == headline) text += ": " + CountText(count.count) + " " + count.label;
     for (const Count &count : counts)
-        if (count.result != headline && count.count > 0) text += ", " + std::to_string(count.count) + " " + count.label;
+        if (count.result != headline && count.count > 0) text += ", " + CountText(count.count) + " " + count.label;
     return text + "\n";
 }
 

@@ -14,16 +14,19 @@ enum class ModuleResult {
     NotLoadable,  // LoadLibraryW failed: not a module, wrong architecture, missing dependency
     NoEntryPoint, // loaded, but exports no DllInstall
     Called,       // in-process mode: DllInstall was called; the bulk installation keeps its result
-    Installed,    // isolated mode only: DllInstall succeeded
-    Failed,       // isolated mode only: crashed, hung, ended the process or DllInstall failed
+    Installed,    // with the worker: DllInstall succeeded
+    Failed,       // with the worker: crashed, hung, ended the process or DllInstall failed
+    Unchanged,    // with the worker: skipped, installed before and not changed since
+    Quarantined,  // with the worker: skipped, its last run did not install it and it has not changed
 };
 
 struct ModuleReport {
     std::string path;
     ModuleResult result = ModuleResult::NotLoadable;
     std::string reason; // for Failed
-    // The child process already wrote its own line about it (DllInstall's HRESULT).
-    bool reportedByChild = false;
+    // With the worker: the module's ZRPBModuleOutcome and its code.
+    long outcome = 0;
+    long code = 0;
 };
 
 // Reads the trace as it arrives, in pieces of any size.
@@ -46,9 +49,9 @@ private:
     std::vector<ModuleReport> m_modules;
 };
 
-// "3 modules tried: 2 installed, 1 without DllInstall" and so on: the headline count (what
-// the mode knows of a module that went through: "called" in process, "installed" isolated)
-// always, the others when above zero.
+// "3 modules tried: 2 called, 1 without DllInstall" in process, "1,000 modules: 3 installed,
+// 995 unchanged, 2 quarantined" with the worker: the headline count (what the mode knows of a
+// module that went through) always, the others when above zero.
 std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResult headline);
 
 // One progress line on a terminal, rewritten in place for each module.

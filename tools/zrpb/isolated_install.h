@@ -1,11 +1,14 @@
-// The bulk installation with each module in a child process of the tool: the child runs the
-// hidden command "install-module" on one module and reports by its exit status how that went.
+// The safe installation, the tool's default: the modules are installed by a worker process of
+// the tool (install_worker.h) that the tool watches. A module that crashes the worker, ends
+// its process or takes longer than the time limit is reported, and a new worker takes the
+// modules after it, together with those whose changes the dead worker had not yet written.
 #pragma once
 
 #include "tools/zrpb/install_report.h"
 
 #include "kit/platform.h"
 
+#include <functional>
 #include <vector>
 
 namespace zrpb {
@@ -19,16 +22,18 @@ struct InstallRequest {
     double timeoutSeconds = 30;
 };
 
-// The exit statuses of "install-module". They start far from 0 and 1 so that a module that
-// ends the process itself with a common status is not taken for a report.
-enum ChildStatus : int {
-    ChildInstalled = 64,
-    ChildNotLoadable = 65,
-    ChildNoEntryPoint = 66,
-    ChildEntryFailed = 67,
-    ChildExitedDuringInstall = 68,
+struct WorkerRun {
+    kit::WString path;
+    LONG flags = 0; // IZRPBModuleInstallation::InstallModule's
 };
 
-std::vector<ModuleReport> InstallIsolated(const InstallRequest &request);
+// Installs modules in order and reports on each, in the same order. Every module ends up
+// with a report; onOutsideOutcome is called once for each module whose end only the tool saw
+// (ZRPBModuleCrashed, ZRPBModuleEndedProcess, ZRPBModuleTimedOut and its code).
+std::vector<ModuleReport> InstallInWorker(const InstallRequest &request, const std::vector<WorkerRun> &modules,
+                                          const std::function<void(const kit::WString &, LONG, LONG)> &onOutsideOutcome);
+
+// What a module's outcome tells the user (empty for an installed module).
+std::string OutcomeReason(LONG outcome, LONG code);
 
 } // namespace zrpb

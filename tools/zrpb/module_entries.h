@@ -6,7 +6,6 @@
 
 namespace zrpb {
 
-using DllInstallEntry = HRESULT(STDAPICALLTYPE *)(BOOL install, LPCWSTR commandLine);
 using DllServerEntry = HRESULT(STDAPICALLTYPE *)();
 
 } // namespace zrpb

@@ -68,6 +68,31 @@ struct ChildStreams {
 ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments,
                       double timeoutSeconds, const ChildStreams &streams = {});
 
+// A child that runs while the caller watches it: started by the constructor, waited for in
+// slices, stopped at will. A child still running when the object goes is stopped, together
+// with what it started; however the tool itself ends, the child does not outlive it.
+class WatchedChild {
+public:
+    WatchedChild(const kit::WString &program, const std::vector<std::string> &arguments,
+                 const ChildStreams &streams = {});
+    WatchedChild(const WatchedChild &) = delete;
+    WatchedChild &operator=(const WatchedChild &) = delete;
+    ~WatchedChild();
+
+    // Waits at most milliseconds; true once the child has ended (or never started), when
+    // Outcome() tells how.
+    bool Wait(unsigned milliseconds);
+    // Stops the child and what it started and waits for it; its outcome is then TimedOut.
+    void Stop();
+    const ChildOutcome &Outcome() const noexcept { return m_outcome; }
+
+private:
+    struct State;
+    State *m_state = nullptr;
+    bool m_ended = false;
+    ChildOutcome m_outcome;
+};
+
 // For a child that runs foreign code: a fault ends the process with its code instead of
 // calling a debugger or showing a dialog.
 void EndProcessOnFaults();

@@ -112,9 +112,15 @@ void CloseDescriptor(int fd)
     if (fd >= 0) close(fd);
 }
 
-ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments, double timeoutSeconds,
-                      const ChildStreams &streams)
+struct WatchedChild::State {
+    pid_t pid = -1;
+    int execError = 0;
+};
+
+WatchedChild::WatchedChild(const kit::WString &program, const std::vector<std::string> &arguments,
+                           const ChildStreams &streams)
 {
+    m_ended = true;
     // Everything the child needs is made before fork: the child may only exec or report.
     const std::string programPath = NarrowPath(program);
     const std::string output = NarrowPath(streams.output);
@@ -128,7 +134,10 @@ ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string
 
     // A close-on-exec pipe tells a failed exec from a child that ran.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return {ChildOutcome::Ending::NotStarted, 0, std::strerror(errno)};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        m_outcome = {ChildOutcome::Ending::NotStarted, 0, std::strerror(errno)};
+        return;
+    }
     std::fflush(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -136,34 +145,73 @@ ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string
         const int failure = errno;
         close(report[0]);
         close(report[1]);
-        return {ChildOutcome::Ending::NotStarted, 0, std::strerror(failure)};
+        m_outcome = {ChildOutcome::Ending::NotStarted, 0, std::strerror(failure)};
+        return;
     }
     if (pid == 0) {
         close(report[0]);
         ExecChild(programPath, argv, output, error, report[1], parent);
     }
     close(report[1]);
-    int execError = 0;
-    const bool execFailed = ReadDescriptor(report[0], reinterpret_cast<char *>(&execError), sizeof execError) ==
-                            static_cast<long>(sizeof execError);
+    m_state = new State;
+    m_state->pid = pid;
+    if (ReadDescriptor(report[0], reinterpret_cast<char *>(&m_state->execError), sizeof m_state->execError) !=
+        static_cast<long>(sizeof m_state->execError))
+        m_state->execError = 0;
     close(report[0]);
+    m_ended = false;
+}
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+WatchedChild::~WatchedChild()
+{
+    if (!m_ended) Stop();
+    delete m_state;
+}
+
+bool WatchedChild::Wait(unsigned milliseconds)
+{
+    if (m_ended) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     int status = 0;
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return {ChildOutcome::Ending::NotStarted, 0, std::strerror(errno)};
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-            return {ChildOutcome::Ending::TimedOut, 0, {}};
+        const pid_t done = waitpid(m_state->pid, &status, WNOHANG);
+        if (done == m_state->pid) break;
+        if (done < 0 && errno != EINTR) {
+            m_ended = true;
+            m_outcome = {ChildOutcome::Ending::NotStarted, 0, std::strerror(errno)};
+            return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds < 5 ? milliseconds : 5));
     }
-    if (execFailed) return {ChildOutcome::Ending::NotStarted, 0, std::strerror(execError)};
-    return Waited(status);
+    m_ended = true;
+    m_outcome = m_state->execError ? ChildOutcome{ChildOutcome::Ending::NotStarted, 0, std::strerror(m_state->execError)}
+                                   : Waited(status);
+    return true;
+}
+
+void WatchedChild::Stop()
+{
+    if (m_ended) return;
+    kill(-m_state->pid, SIGKILL);
+    kill(m_state->pid, SIGKILL);
+    int status = 0;
+    while (waitpid(m_state->pid, &status, 0) < 0 && errno == EINTR) {}
+    m_ended = true;
+    m_outcome = {ChildOutcome::Ending::TimedOut, 0, {}};
+}
+
+ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments, double timeoutSeconds,
+                      const ChildStreams &streams)
+{
+    WatchedChild child(program, arguments, streams);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!child.Wait(100))
+        if (std::chrono::steady_clock::now() >= deadline) {
+            child.Stop();
+            break;
+        }
+    return child.Outcome();
 }
 
 void EndProcessOnFaults()

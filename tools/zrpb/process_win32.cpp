@@ -112,9 +112,16 @@ void CloseDescriptor(int fd)
     if (fd >= 0) _close(fd);
 }
 
-ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments, double timeoutSeconds,
-                      const ChildStreams &streams)
+struct WatchedChild::State {
+    kit::KernelHandle process;
+    kit::KernelHandle job;
+    bool inJob = false;
+};
+
+WatchedChild::WatchedChild(const kit::WString &program, const std::vector<std::string> &arguments,
+                           const ChildStreams &streams)
 {
+    m_ended = true;
     std::wstring commandLine = kit::CommandLine(program, arguments);
     const kit::KernelHandle input = Held(InheritableCopy(GetStdHandle(STD_INPUT_HANDLE)));
     const kit::KernelHandle output = Held(OpenForChild(streams.output, STD_OUTPUT_HANDLE));
@@ -130,38 +137,69 @@ ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string
     std::fflush(nullptr);
     // Suspended until it is in the job, so that nothing it starts escapes the time limit.
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &info))
-        return {ChildOutcome::Ending::NotStarted, 0, SystemError(GetLastError())};
-    const kit::KernelHandle process = Held(info.hProcess);
+                        nullptr, &startup, &info)) {
+        m_outcome = {ChildOutcome::Ending::NotStarted, 0, SystemError(GetLastError())};
+        return;
+    }
+    m_state = new State;
+    m_state->process = Held(info.hProcess);
     const kit::KernelHandle thread = Held(info.hThread);
     // The job's last handle is the tool's: when the tool ends, however it ends, the system
     // closes it and kill-on-close takes the child and everything it started down with it.
-    const kit::KernelHandle job = Held(CreateJobObjectW(nullptr, nullptr));
+    m_state->job = Held(CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    const bool inJob = job &&
-                       SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
-                       AssignProcessToJobObject(job.Get(), process.Get());
+    m_state->inJob = m_state->job &&
+                     SetInformationJobObject(m_state->job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                             sizeof limits) &&
+                     AssignProcessToJobObject(m_state->job.Get(), m_state->process.Get());
     ResumeThread(thread.Get());
+    m_ended = false;
+}
 
-    const double milliseconds = timeoutSeconds * 1000.0;
-    // Far below INFINITE, which would mean no limit at all.
-    const DWORD wait = milliseconds >= 4.0e9 ? 4000000000u : static_cast<DWORD>(milliseconds);
-    if (WaitForSingleObject(process.Get(), wait) == WAIT_TIMEOUT) {
-        if (inJob) TerminateJobObject(job.Get(), ERROR_TIMEOUT);
-        TerminateProcess(process.Get(), ERROR_TIMEOUT);
-        WaitForSingleObject(process.Get(), INFINITE);
-        return {ChildOutcome::Ending::TimedOut, 0, {}};
-    }
+WatchedChild::~WatchedChild()
+{
+    if (!m_ended) Stop();
+    delete m_state;
+}
+
+bool WatchedChild::Wait(unsigned milliseconds)
+{
+    if (m_ended) return true;
+    if (WaitForSingleObject(m_state->process.Get(), milliseconds) == WAIT_TIMEOUT) return false;
+    m_ended = true;
     DWORD code = 0;
-    GetExitCodeProcess(process.Get(), &code);
+    GetExitCodeProcess(m_state->process.Get(), &code);
     // Exception codes have the severity bits of an error (0xC0000005 and the like).
     if ((code & 0xC0000000) == 0xC0000000) {
         char text[40];
         std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
-        return {ChildOutcome::Ending::Crashed, code, text};
+        m_outcome = {ChildOutcome::Ending::Crashed, code, text};
+    } else {
+        m_outcome = {ChildOutcome::Ending::Exited, code, {}};
     }
-    return {ChildOutcome::Ending::Exited, code, {}};
+    return true;
+}
+
+void WatchedChild::Stop()
+{
+    if (m_ended) return;
+    if (m_state->inJob) TerminateJobObject(m_state->job.Get(), ERROR_TIMEOUT);
+    TerminateProcess(m_state->process.Get(), ERROR_TIMEOUT);
+    WaitForSingleObject(m_state->process.Get(), INFINITE);
+    m_ended = true;
+    m_outcome = {ChildOutcome::Ending::TimedOut, 0, {}};
+}
+
+ChildOutcome RunChild(const kit::WString &program, const std::vector<std::string> &arguments, double timeoutSeconds,
+                      const ChildStreams &streams)
+{
+    WatchedChild child(program, arguments, streams);
+    const double milliseconds = timeoutSeconds * 1000.0;
+    // Far below INFINITE, which would mean no limit at all.
+    const DWORD wait = milliseconds >= 4.0e9 ? 4000000000u : static_cast<DWORD>(milliseconds);
+    if (!child.Wait(wait)) child.Stop();
+    return child.Outcome();
 }
 
 void EndProcessOnFaults()

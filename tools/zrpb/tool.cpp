@@ -13,8 +13,9 @@ namespace {
 
 std::vector<const Command *> AllCommands()
 {
-    return {&ListCommand(),   &ShowCommand(),   &RegisterCommand(), &RemoveCommand(),        &InstallCommand(),
-            &CheckCommand(),  &ExportCommand(), &ServerCommand(),   &TypelibCommand(), &InstallModuleCommand()};
+    return {&ListCommand(),    &ShowCommand(),   &RegisterCommand(), &RemoveCommand(), &InstallCommand(),
+            &ModulesCommand(), &CheckCommand(),  &PruneCommand(),    &ExportCommand(), &ImportCommand(),
+            &ServerCommand(),  &TypelibCommand(), &InstallWorkerCommand()};
 }
 
 const Command *FindCommand(const std::string &name)

@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The class key as the registration script writes it.
-const WCHAR ServerKey[] = OLESTR("CLSID\\{64014770-1173-44c7-bbd9-143b3b4ee552}\\InprocServer32");
+// The class as the registration script writes it.
+const char ServerClass[] = "{64014770-1173-44c7-bbd9-143b3b4ee552}";
 
 fs::path ToPath(const kit::WString &text) { return fs::path(text); }
 kit::WString FromPath(const fs::path &path) { return path.string<WCHAR>(); }
@@ -40,10 +40,13 @@ kit::WString AbsolutePath(const std::string &utf8)
     return FromPath(path.lexically_normal());
 }
 
-std::optional<kit::WString> RegisteredServerPath()
+std::optional<kit::WString> RegisteredServerPath() { return InprocServerOf(ServerClass); }
+
+std::optional<kit::WString> InprocServerOf(const std::string &clsid)
 {
+    const kit::WString keyPath = kit::FromUtf8("CLSID\\" + clsid + "\\InprocServer32");
     kit::RegistryKey key;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, ServerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
     DWORD type = 0;
     DWORD bytes = 0;
     if (RegQueryValueExW(key.Get(), nullptr, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ)
@@ -60,6 +63,12 @@ std::optional<kit::WString> RegisteredServerPath()
 kit::WString CatalogueFileOf(const kit::WString &modulePath)
 {
     return FromPath(ToPath(modulePath).replace_extension(".cfg"));
+}
+
+kit::WString ServerCatalogue()
+{
+    if (std::optional<kit::WString> server = RegisteredServerPath()) return CatalogueFileOf(*server);
+    return CatalogueFileOf(ModuleBesideTool("ZRPluginBase"));
 }
 
 } // namespace zrpb

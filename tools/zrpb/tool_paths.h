@@ -23,8 +23,13 @@ kit::WString AbsolutePath(const std::string &utf8);
 
 // The InprocServer32 path under which ZRPBRegistration is registered, if it is.
 std::optional<kit::WString> RegisteredServerPath();
+// The same for any class, by its GUID text.
+std::optional<kit::WString> InprocServerOf(const std::string &clsid);
 
 // The catalogue of a module: its path with the extension replaced by ".cfg".
 kit::WString CatalogueFileOf(const kit::WString &modulePath);
+
+// The catalogue of the server COM activates, else of the ZRPluginBase module beside the tool.
+kit::WString ServerCatalogue();
 
 } // namespace zrpb

@@ -53,6 +53,19 @@ STDAPI_(BOOL) FindClose(HANDLE hFindFile);
 STDAPI_(BOOL) WincompatMatchFileName(LPCWSTR pattern, LPCWSTR name);
 
 STDAPI_(DWORD) GetFileAttributesW(LPCWSTR lpFileName);
+
+// A file's attributes, times and size, from one stat of its path (links followed, as FindFirstFileW
+// reports them).
+typedef enum _GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel } GET_FILEEX_INFO_LEVELS;
+typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+} WIN32_FILE_ATTRIBUTE_DATA, *LPWIN32_FILE_ATTRIBUTE_DATA;
+STDAPI_(BOOL) GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
 // FILE_ATTRIBUTE_READONLY removes the write rights and its absence gives the owner's back; the
 // other attributes have no place on this platform and are accepted as they are.
 STDAPI_(BOOL) SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);

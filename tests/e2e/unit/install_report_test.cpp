@@ -57,7 +57,11 @@ TEST(InstallSummary, CountsEachResultWithTheModesHeadlineAlways)
                               {"c", ModuleResult::NoEntryPoint, ""},
                               {"d", ModuleResult::Failed, "hung"}},
                              ModuleResult::Installed),
-              "4 modules tried: 0 installed, 2 failed, 1 without DllInstall, 1 not loadable\n");
+              "4 modules: 0 installed, 2 failed, 1 without DllInstall, 1 not loadable\n");
+    std::vector<ModuleReport> many(1000, {"a", ModuleResult::Unchanged, ""});
+    many[0].result = ModuleResult::Installed;
+    many[1].result = many[2].result = ModuleResult::Quarantined;
+    EXPECT_EQ(InstallSummary(many, ModuleResult::Installed), "1,000 modules: 1 installed, 997 unchanged, 2 quarantined\n");
     EXPECT_EQ(InstallSummary({{"a", ModuleResult::NoEntryPoint, ""}, {"b", ModuleResult::Called, ""}},
                              ModuleResult::Called),
               "2 modules tried: 1 called, 1 without DllInstall\n");

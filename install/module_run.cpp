@@ -1,0 +1,61 @@
+#include "install/module_run.h"
+
+#include "install/module_recording.h"
+#include "kit/handles.h"
+#include "store/catalogue_writer.h"
+
+#include <algorithm>
+
+namespace install {
+
+namespace {
+
+constexpr char DllInstallName[] = "DllInstall";
+
+// Before the module's record is taken, so that no record claims a catalogue without the removals.
+void DropUnregistered(const std::vector<ModulePlugin> &earlier, const std::vector<ModulePlugin> &now)
+{
+    for (const ModulePlugin &plugin : earlier)
+        if (std::find(now.begin(), now.end(), plugin) == now.end())
+            (void)CommitOperation(CCatalogueOperation::Remove({plugin.category, plugin.plugin}));
+}
+
+} // namespace
+
+ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                        const std::vector<ModulePlugin> *earlier) noexcept
+{
+    ModuleOutcome outcome;
+    std::vector<ModulePlugin> plugins;
+    trace.Print(TraceStep::Path, path);
+    kit::ModuleHandle module(LoadLibraryW(path));
+    trace.Print(TraceStep::Loaded);
+    if (!module) {
+        outcome.code = static_cast<LONG>(GetLastError());
+    } else {
+        outcome.result = ZRPBModuleNoEntryPoint;
+        if (const auto entry = kit::ModuleExport<DllInstallEntry>(module.Get(), DllInstallName)) {
+            trace.Print(TraceStep::EntryFound);
+            // What a module reports of its own installation goes into its record only; the
+            // next module is installed either way.
+            installation.BeginModule();
+            const HRESULT hr = entry(TRUE, nullptr);
+            plugins = installation.EndModule();
+            outcome.result = FAILED(hr) ? ZRPBModuleEntryFailed : ZRPBModuleInstalled;
+            outcome.code = hr;
+            trace.Print(TraceStep::Installed);
+        }
+        module.Reset();
+        trace.Print(TraceStep::Freed);
+    }
+    try {
+        if (earlier && outcome.result == ZRPBModuleInstalled) DropUnregistered(*earlier, plugins);
+        installation.Record(NewModuleRecord(path, outcome.result, outcome.code, std::move(plugins)));
+    } catch (...) {
+        // Without its record the module is only run again next time.
+    }
+    installation.WriteIfDue();
+    return outcome;
+}
+
+} // namespace install

@@ -1,0 +1,31 @@
+// The installation of single modules behind IZRPBModuleInstallation. Like the bulk installation
+// (installation_runner.h) it is built on top of this subsystem, so the module hands it over at
+// start-up and the service reaches it only through this table.
+#pragma once
+
+#include "kit/platform.h"
+
+#include <memory>
+
+// One caller's installation between BeginInstallation and EndInstallation: while it lives the
+// process's commits and removals are collected; destroying it unfinished finishes it.
+class IModuleInstallationSession {
+public:
+    virtual ~IModuleInstallationSession() = default;
+    // The arguments and results of IZRPBModuleInstallation::InstallModule.
+    virtual HRESULT InstallModule(BSTR path, LONG flags, LONG &outcome, LONG &code, bool &written) noexcept = 0;
+    // Writes what is collected; the result is that of the writes.
+    virtual HRESULT Finish() noexcept = 0;
+};
+
+struct ModuleInstallationRunner {
+    // Null when the installation cannot begin (out of memory).
+    std::unique_ptr<IModuleInstallationSession> (*begin)() noexcept;
+    HRESULT (*recordOutcome)(BSTR path, LONG outcome, LONG code) noexcept;
+    HRESULT (*forget)(BSTR path) noexcept;
+};
+
+// Until one is set the service's IZRPBModuleInstallation answers E_NOTIMPL. Null takes it away
+// again. The table lives as long as the module.
+void SetModuleInstallationRunner(const ModuleInstallationRunner *runner) noexcept;
+const ModuleInstallationRunner *GetModuleInstallationRunner() noexcept;

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""The installation goals of the tool, timed as a user runs it: whole `zrpb install` processes.
+
+  bench_install.py BIN [--wine WINE_RUN] [--repetitions N]
+
+BIN is a build's bin folder (zrpb, the servers, install-test-modules/, e2e-test-modules/). In a
+scratch copy of it, with a registry of its own, it times (the median of N runs each):
+  - 1,000 lean modules installed into a fresh catalogue, in process and with the worker;
+  - the worker's second run over the same, unchanged 1,000;
+  - 200 modules among which 3 crash, 2 hang (--timeout 2), 3 fail and 2 end their process,
+    beside the in-process installation of the 190 good ones alone.
+With --wine, every program runs through scripts/wine-run.sh (the win32 build).
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bin")
+    parser.add_argument("--wine")
+    parser.add_argument("--repetitions", type=int, default=5)
+    args = parser.parse_args()
+    windows = args.wine is not None
+    suffix = ".dll" if windows else ".so"
+    exe = "zrpb.exe" if windows else "zrpb"
+
+    scratch = tempfile.mkdtemp(prefix="zrpb-bench-install-")
+    try:
+        work = os.path.join(scratch, "bin")
+        os.makedirs(work)
+        for name in os.listdir(args.bin):
+            path = os.path.join(args.bin, name)
+            if os.path.isfile(path) and (name.endswith((".so", ".dll", ".exe")) or name == "zrpb"):
+                shutil.copy2(path, work)
+        env = dict(os.environ, WINCOMPAT_REGISTRY=os.path.join(scratch, "registry"))
+
+        def tool(*arguments, check=True):
+            command = ([args.wine, os.path.join(work, exe)] if windows else [os.path.join(work, exe)]) + list(arguments)
+            # Files, not pipes: a pipe's end is held by whatever Wine starts on the side (its
+            # server), and the wait for its end would be timed too.
+            with open(os.path.join(scratch, "out.txt"), "w+") as out, open(os.path.join(scratch, "err.txt"), "w+") as err:
+                started = time.monotonic()
+                returncode = subprocess.run(command, env=env, stdout=out, stderr=err).returncode
+                elapsed = time.monotonic() - started
+                out.seek(0)
+                err.seek(0)
+                output, errors = out.read().strip(), err.read()
+            if check and returncode != 0:
+                sys.exit("bench_install: %s failed (%d): %s" % (" ".join(arguments), returncode, errors))
+            return elapsed, output.splitlines()[-1] if output else ""
+
+        def folder(name, modules):
+            path = os.path.join(scratch, name)
+            os.makedirs(path)
+            for index, (source, count) in enumerate(modules):
+                for n in range(count):
+                    shutil.copy(source, os.path.join(path, "m%d-%05d%s" % (index, n, suffix)))
+            return path
+
+        def fresh():
+            for name in ("ZRPluginBase.cfg", "ZRPluginBase.cfg.modules"):
+                try:
+                    os.remove(os.path.join(work, name))
+                except FileNotFoundError:
+                    pass
+
+        def shown(path):
+            return "Z:" + path if windows else path
+
+        lean = os.path.join(args.bin, "install-test-modules", "install_lean" + suffix)
+        bad = os.path.join(args.bin, "e2e-test-modules")
+        tool("server", "register")
+        lean1000 = folder("lean1000", [(lean, 1000)])
+        good190 = folder("good190", [(lean, 190)])
+        mixed = folder("mixed200", [(lean, 190)] + [(os.path.join(bad, "e2e_%s%s" % (kind, suffix)), count)
+                                                      for kind, count in (("crashing", 3), ("hanging", 2),
+                                                                          ("failing", 3), ("exiting", 2))])
+
+        times = {key: [] for key in ("in-process", "worker", "second", "good in-process", "mixed")}
+        summaries = {}
+        for _ in range(args.repetitions):
+            fresh()
+            t, summaries["in-process"] = tool("install", shown(lean1000), "--in-process")
+            times["in-process"].append(t)
+            fresh()
+            t, summaries["worker"] = tool("install", shown(lean1000))
+            times["worker"].append(t)
+            t, summaries["second"] = tool("install", shown(lean1000))
+            times["second"].append(t)
+            fresh()
+            t, summaries["good in-process"] = tool("install", shown(good190), "--in-process")
+            times["good in-process"].append(t)
+            fresh()
+            t, summaries["mixed"] = tool("install", shown(mixed), "--timeout", "2", check=False)
+            times["mixed"].append(t)
+
+        median = {key: statistics.median(values) for key, values in times.items()}
+        spread = {key: (min(values), max(values)) for key, values in times.items()}
+        platform = "win32 under Wine" if windows else "posix"
+        print("%s, median of %d runs (min to max)\n" % (platform, args.repetitions))
+        print("| run | time | summary |\n|---|---|---|")
+        for key, label in (("in-process", "1,000 lean, `--in-process`"), ("worker", "1,000 lean, worker (default)"),
+                           ("second", "the same again, unchanged"),
+                           ("good in-process", "190 good, `--in-process`"),
+                           ("mixed", "200 with 10 bad, worker, `--timeout 2`")):
+            low, high = spread[key]
+            print("| %s | %.2f s (%.2f to %.2f) | %s |" % (label, median[key], low, high, summaries[key]))
+        bound = median["good in-process"] + 2 * 2 + 1
+        print("\nworker / in-process: %.2f (goal at most 2)" % (median["worker"] / median["in-process"]))
+        print("second / first: %.3f (goal at most 0.1)" % (median["second"] / median["worker"]))
+        print("mixed: %.2f s against the bound %.2f s (in-process of the good ones + 2 s per hanging + 1 s)"
+              % (median["mixed"], bound))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

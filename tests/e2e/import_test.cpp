@@ -1,0 +1,73 @@
+// zrpb import: what export wrote comes back byte for byte, and bad input is refused with
+// where it stands and writes nothing.
+#include "tool_workspace.h"
+
+#include <fstream>
+
+namespace e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+using ImportTest = ToolTest;
+
+TEST_F(ImportTest, ExportImportIntoAnEmptyCatalogueAndExportAgainGiveTheSameBytes)
+{
+    InstallExamples();
+    Succeed({"register", WavDecoder, Decoders, "--name", "fr=D\xC3\xA9" "codeur WAV", "--property", "Quality=high"});
+    const std::string exported = Succeed({"export"}).out;
+    std::ofstream(Workspace() / "catalogue.json", std::ios::binary) << exported;
+
+    fs::remove(Catalogue());
+    EXPECT_EQ(Succeed({"import", PathText(Workspace() / "catalogue.json")}).out, "imported 3 plugins\n");
+    EXPECT_EQ(Succeed({"export"}).out, exported);
+
+    // --replace leaves exactly the file's plugins.
+    Succeed({"register", "{0B6C1C42-7F63-4C59-9C43-2E0F1D8A3B11}", Decoders, "--company", "Other"});
+    EXPECT_EQ(Succeed({"import", PathText(Workspace() / "catalogue.json"), "--replace"}).out,
+              "imported 3 plugins, removed 1\n");
+    EXPECT_EQ(Succeed({"export"}).out, exported);
+}
+
+TEST_F(ImportTest, BadInputIsReportedWithItsLineAndColumnAndWritesNothing)
+{
+    InstallExamples();
+    const std::string before = Succeed({"export"}).out;
+    const std::string plugin = "{\"plugin\": \"" + WavDecoder + "\", \"category\": \"" + Decoders +
+                               "\", \"company\": \"c\", \"product\": \"p\", \"copyright\": \"r\", \"version\": \"1\", "
+                               "\"visibleNames\": {}, \"descriptions\": {}, \"properties\": {}, \"interfaces\": []}";
+    const auto document = [&](const std::string &plugins) {
+        return "{\"categories\": [\n  {\"category\": \"" + Decoders + "\", \"plugins\": [" + plugins + "]}]}";
+    };
+    std::string wrongType = plugin;
+    wrongType.replace(wrongType.find("\"c\""), 3, "7");
+    std::string badGuid = plugin;
+    badGuid.replace(badGuid.find(WavDecoder), WavDecoder.size(), "{not-a-guid}");
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string where;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"categories\": [\n  {,]}", ":2:4: ", "not JSON: expected a member name in quotes"},
+        {"cut off", "{\"categories\": [", ":1:17: ", "not JSON: the text ends where a value should be"},
+        {"a field of the wrong type", document(wrongType), ":2:", "\"company\" must be a string, not a number"},
+        {"a GUID that does not parse", document(badGuid), ":2:", "\"plugin\": \"{not-a-guid}\" is not a GUID"},
+        {"a duplicate plugin", document(plugin + ", " + plugin), ":2:", "is in category " + Decoders + " twice"},
+        {"no categories", "{}", ":1:1: ", "the document has no \"categories\""},
+    };
+    for (const Case &c : cases) {
+        const fs::path file = Workspace() / "bad.json";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        const ToolRun tool = Run({"import", PathText(file)});
+        EXPECT_EQ(tool.status, 1) << c.what << tool;
+        EXPECT_THAT(tool.err, HasSubstr("zrpb import: " + PathText(file) + c.where)) << c.what << tool;
+        EXPECT_THAT(tool.err, HasSubstr(c.message)) << c.what << tool;
+        EXPECT_EQ(tool.out, "") << c.what;
+    }
+    EXPECT_EQ(Succeed({"export"}).out, before);
+}
+
+} // namespace
+} // namespace e2e

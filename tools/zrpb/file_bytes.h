@@ -1,0 +1,14 @@
+// A whole small file's bytes, for the tool's own files and the module records.
+#pragma once
+
+#include "kit/platform.h"
+
+#include <optional>
+#include <string>
+
+namespace zrpb {
+
+// Nothing when the file cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const kit::WString &path);
+
+} // namespace zrpb

@@ -1,0 +1,208 @@
+// zrpb import FILE [--replace]: registers every description of a file that zrpb export wrote,
+// each replaced whole, in one write of the catalogue; with --replace the catalogue becomes
+// exactly the file's content. The whole file is read and checked before anything is written.
+#include "tools/zrpb/catalogue_reader.h"
+#include "tools/zrpb/com_session.h"
+#include "tools/zrpb/commands.h"
+#include "tools/zrpb/console.h"
+#include "tools/zrpb/file_bytes.h"
+#include "tools/zrpb/guid_text.h"
+#include "tools/zrpb/json_reader.h"
+#include "tools/zrpb/plugin_record.h"
+#include "tools/zrpb/tool_paths.h"
+
+#include "kit/bstr.h"
+#include "kit/text_conversion.h"
+
+#include <set>
+
+namespace zrpb {
+
+namespace {
+
+using kit::BString;
+
+// The reading's first complaint, with where it stands.
+struct BadInput {
+    int line;
+    int column;
+    std::string message;
+};
+
+[[noreturn]] void Bad(const JsonValue &at, const std::string &message) { throw BadInput{at.line, at.column, message}; }
+
+const JsonValue &Expect(const JsonValue &value, JsonValue::Kind kind, const std::string &what)
+{
+    if (value.kind != kind)
+        Bad(value, what + " must be " + KindName(kind) + ", not " + KindName(value.kind));
+    return value;
+}
+
+const JsonValue &Field(const JsonValue &object, const char *name, JsonValue::Kind kind, const std::string &owner)
+{
+    const JsonValue *member = object.Member(name);
+    if (!member) Bad(object, owner + " has no \"" + name + "\"");
+    return Expect(*member, kind, "\"" + std::string(name) + "\"");
+}
+
+std::string GuidField(const JsonValue &object, const char *name, const std::string &owner)
+{
+    const JsonValue &text = Field(object, name, JsonValue::Kind::String, owner);
+    GUID guid;
+    const std::string utf8 = kit::ToUtf8(text.text);
+    if (FAILED(ParseGuid(utf8, guid))) Bad(text, "\"" + std::string(name) + "\": \"" + utf8 + "\" is not a GUID");
+    return GuidText(guid);
+}
+
+std::vector<TextEntry> Table(const JsonValue &plugin, const char *name)
+{
+    std::vector<TextEntry> table;
+    for (const auto &[key, text] : Field(plugin, name, JsonValue::Kind::Object, "a plugin").members)
+        table.push_back({key, Expect(text, JsonValue::Kind::String, "each entry of \"" + std::string(name) + "\"").text});
+    return table;
+}
+
+PluginRecord ReadPluginValue(const JsonValue &value, const std::string &category)
+{
+    Expect(value, JsonValue::Kind::Object, "a plugin");
+    PluginRecord plugin;
+    plugin.plugin = kit::FromUtf8(GuidField(value, "plugin", "a plugin"));
+    const std::string own = GuidField(value, "category", "a plugin");
+    if (own != category) Bad(*value.Member("category"), "the plugin's category " + own + " is not its category's " + category);
+    plugin.category = kit::FromUtf8(own);
+    plugin.company = Field(value, "company", JsonValue::Kind::String, "a plugin").text;
+    plugin.product = Field(value, "product", JsonValue::Kind::String, "a plugin").text;
+    plugin.copyright = Field(value, "copyright", JsonValue::Kind::String, "a plugin").text;
+    plugin.version = Field(value, "version", JsonValue::Kind::String, "a plugin").text;
+    // Derived from the "SortOrder" property; checked, not imported.
+    if (const JsonValue *sortOrder = value.Member("sortOrder")) Expect(*sortOrder, JsonValue::Kind::Number, "\"sortOrder\"");
+    plugin.visibleNames = Table(value, "visibleNames");
+    plugin.descriptions = Table(value, "descriptions");
+    plugin.properties = Table(value, "properties");
+    for (const JsonValue &iid : Field(value, "interfaces", JsonValue::Kind::Array, "a plugin").items) {
+        GUID guid;
+        const std::string utf8 = kit::ToUtf8(Expect(iid, JsonValue::Kind::String, "each interface").text);
+        if (FAILED(ParseGuid(utf8, guid))) Bad(iid, "the interface \"" + utf8 + "\" is not a GUID");
+        plugin.interfaces.push_back(kit::FromUtf8(GuidText(guid)));
+    }
+    return plugin;
+}
+
+std::vector<PluginRecord> ReadExport(const JsonValue &document)
+{
+    Expect(document, JsonValue::Kind::Object, "the document");
+    std::vector<PluginRecord> plugins;
+    std::set<std::pair<kit::WString, kit::WString>> seen;
+    for (const JsonValue &category : Field(document, "categories", JsonValue::Kind::Array, "the document").items) {
+        Expect(category, JsonValue::Kind::Object, "a category");
+        const std::string id = GuidField(category, "category", "a category");
+        for (const JsonValue &value : Field(category, "plugins", JsonValue::Kind::Array, "a category").items) {
+            PluginRecord plugin = ReadPluginValue(value, id);
+            if (!seen.insert({plugin.plugin, plugin.category}).second)
+                Bad(value, "the plugin " + kit::ToUtf8(plugin.plugin) + " is in category " + id + " twice");
+            plugins.push_back(std::move(plugin));
+        }
+    }
+    return plugins;
+}
+
+void Set(HRESULT hr, const char *method) { ThrowIfFailed(hr, method); }
+
+void Register(IZRPBRegistration *service, const PluginRecord &record)
+{
+    const BString plugin(record.plugin), category(record.category);
+    // Replaced whole: what the catalogue held of it and the file does not say goes.
+    Set(service->RemovePluginRegistrationStr(plugin.Get(), category.Get()), "IZRPBRegistration::RemovePluginRegistrationStr");
+    kit::ComPtr<IZRPBPluginRegistration> writer;
+    Set(service->CreatePluginRegistrationStr(plugin.Get(), category.Get(), &writer),
+        "IZRPBRegistration::CreatePluginRegistrationStr");
+    Set(writer->SetCompany(BString(record.company).Get()), "IZRPBPluginRegistration::SetCompany");
+    Set(writer->SetProduct(BString(record.product).Get()), "IZRPBPluginRegistration::SetProduct");
+    Set(writer->SetCopyright(BString(record.copyright).Get()), "IZRPBPluginRegistration::SetCopyright");
+    Set(writer->SetVersion(BString(record.version).Get()), "IZRPBPluginRegistration::SetVersion");
+    for (const TextEntry &entry : record.visibleNames)
+        Set(writer->SetVisibleName(BString(entry.key).Get(), BString(entry.text).Get()), "IZRPBPluginRegistration::SetVisibleName");
+    for (const TextEntry &entry : record.descriptions)
+        Set(writer->SetDescription(BString(entry.key).Get(), BString(entry.text).Get()), "IZRPBPluginRegistration::SetDescription");
+    for (const TextEntry &entry : record.properties)
+        Set(writer->SetProperty(BString(entry.key).Get(), BString(entry.text).Get()), "IZRPBPluginRegistration::SetProperty");
+    for (const kit::WString &iid : record.interfaces)
+        Set(writer->AddInterfaceStr(BString(iid).Get()), "IZRPBPluginRegistration::AddInterfaceStr");
+    Set(writer->Commit(), "IZRPBPluginRegistration::Commit");
+}
+
+// The plugins the catalogue holds that the file does not.
+size_t RemoveOthers(IZRPBRegistration *service, const std::vector<PluginRecord> &imported)
+{
+    std::set<std::pair<kit::WString, kit::WString>> kept;
+    for (const PluginRecord &plugin : imported) kept.insert({plugin.plugin, plugin.category});
+    size_t removed = 0;
+    for (const kit::WString &category : ReadCategories(service)) {
+        GUID guid;
+        ThrowIfFailed(ParseGuid(kit::ToUtf8(category), guid), "CLSIDFromString");
+        for (const PluginRecord &plugin : ReadPlugins(service, guid)) {
+            if (kept.count({plugin.plugin, plugin.category})) continue;
+            Set(service->RemovePluginRegistrationStr(BString(plugin.plugin).Get(), BString(plugin.category).Get()),
+                "IZRPBRegistration::RemovePluginRegistrationStr");
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int Run(const ParsedCommand &arguments)
+{
+    const kit::WString path = AbsolutePath(arguments.Positional()[0]);
+    const std::string shown = kit::ToUtf8(path);
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) ThrowRefused("cannot read " + shown);
+    std::vector<PluginRecord> plugins;
+    JsonValue document;
+    JsonError error;
+    if (!ParseJson(*bytes, document, error))
+        ThrowRefused(shown + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message);
+    try {
+        plugins = ReadExport(document);
+    } catch (const BadInput &bad) {
+        ThrowRefused(shown + ":" + std::to_string(bad.line) + ":" + std::to_string(bad.column) + ": " + bad.message);
+    }
+
+    const ComApartment apartment;
+    const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
+    const kit::ComPtr<IZRPBModuleInstallation> batch = ModuleInstallationOf(service);
+    // Between these two every removal and commit is collected, and they reach the catalogue in
+    // one write.
+    ThrowIfFailed(batch->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
+    const size_t removed = arguments.Flag("replace") ? RemoveOthers(service.Get(), plugins) : 0;
+    for (const PluginRecord &plugin : plugins) Register(service.Get(), plugin);
+    ThrowIfFailed(batch->EndInstallation(), "IZRPBModuleInstallation::EndInstallation");
+    std::string text = "imported " + std::to_string(plugins.size()) + (plugins.size() == 1 ? " plugin" : " plugins");
+    if (arguments.Flag("replace")) text += ", removed " + std::to_string(removed);
+    WriteOut(text + "\n");
+    return ExitSuccess;
+}
+
+} // namespace
+
+const Command &ImportCommand()
+{
+    static const Command command{
+        {"import",
+         "FILE",
+         "Registers the descriptions of a file that export wrote.",
+         {{"replace", OptionKind::Flag, "", "also remove every plugin the file does not hold"}},
+         1,
+         1,
+         "Reads FILE (the JSON of zrpb export) and registers each plugin's description in it,\n"
+         "replacing what the catalogue held of that plugin, in one write of the catalogue.\n"
+         "--replace also removes the plugins the file does not hold, so that the catalogue holds\n"
+         "exactly the file's descriptions (a category left without plugins keeps its empty key).\n"
+         "The whole file is checked first: input that is not JSON, a field of the wrong type, a\n"
+         "GUID that does not parse or a plugin listed twice is reported with its line and column,\n"
+         "the exit status is 1, and nothing is written. \"sortOrder\" follows from the SortOrder\n"
+         "property and is not imported by itself."},
+        Run};
+    return command;
+}
+
+} // namespace zrpb
