@@ -4,6 +4,7 @@
 #include "kit/registrar.h"
 #include "kit/thread_locale_scope.h"
 #include "kit/proxy_stub.h"
+#include "registration/catalogue_service.h"
 #include "registration/registration_service.h"
 
 namespace {
@@ -14,7 +15,8 @@ constexpr const OLECHAR *kAppId = OLESTR("{64469707-C5C1-4152-A914-202DDF392F61}
 
 std::span<kit::ClassTableEntry> CZRPluginBaseModule::GetObjectMap() noexcept
 {
-    static kit::ClassTableEntry entries[] = {kit::ClassEntry<CZRPBRegistration>(kClassScript)};
+    static kit::ClassTableEntry entries[] = {kit::ClassEntry<CZRPBRegistration>(kClassScript),
+                                             kit::ClassEntry<CZRPBCatalogue>(kCatalogueScript)};
     return entries;
 }
 

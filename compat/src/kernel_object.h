@@ -15,6 +15,15 @@ public:
     virtual ~KernelObject() = default;
 };
 
+// An object a wait can end on (waits.h): signalled while its descriptor is readable. Acquire
+// is called when poll(2) found it readable and says whether the wait may end on it: an
+// auto-reset event is taken by one wait alone.
+class WaitableObject : public KernelObject {
+public:
+    virtual int Descriptor() const = 0;
+    virtual bool Acquire() { return true; }
+};
+
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
 // Removes the handle when its object is a T; false (the handle stays) otherwise.
