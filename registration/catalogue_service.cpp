@@ -16,6 +16,7 @@ kit::InterfaceTable CZRPBCatalogue::InterfaceTable() noexcept
     static const kit::InterfaceEntry entries[] = {
         kit::Serve<CZRPBCatalogue, IZRPBCatalogue>(IID_IZRPBCatalogue),
         kit::Serve<CZRPBCatalogue, IZRPBCatalogue>(IID_IDispatch),
+        kit::Serve<CZRPBCatalogue, IConnectionPointContainer>(IID_IConnectionPointContainer),
         kit::Serve<CZRPBCatalogue, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;
@@ -105,6 +106,25 @@ STDMETHODIMP CZRPBCatalogue::WaitForChange(BSTR stamp, LONG timeoutMs, VARIANT_B
         if (timeoutMs < 0) return E_INVALIDARG;
         const bool seen = watch::WaitForChange(GetRegistryPath(), TextUpToNul(stamp), static_cast<DWORD>(timeoutMs));
         *changed = seen ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CZRPBCatalogue::EnumConnectionPoints(IEnumConnectionPoints **points)
+{
+    return Boundary(__func__, [&]() -> HRESULT {
+        ZRPB_RETURN_IF_FAILED(NullOut(points));
+        return E_NOTIMPL;
+    });
+}
+
+STDMETHODIMP CZRPBCatalogue::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
+{
+    return Boundary(__func__, [&]() -> HRESULT {
+        ZRPB_RETURN_IF_FAILED(NullOut(point));
+        if (!IsEqualGUID(iid, DIID_DZRPBCatalogueEvents)) return CONNECT_E_NOCONNECTION;
+        *point = &m_changes;
+        m_changes.AddRef();
         return S_OK;
     });
 }

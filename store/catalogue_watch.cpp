@@ -111,6 +111,7 @@ public:
 private:
     struct Watcher {
         kit::KernelHandle stop;
+        ChangeNotification folder;
     };
 
     void StartLocked()
@@ -119,6 +120,10 @@ private:
         auto watcher = std::make_shared<Watcher>();
         watcher->stop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!watcher->stop) AtlThrow(AtlHresultFromLastError());
+        // The folder is watched before the first stamp is taken, so that no change falls
+        // between the two. Without a notification (a folder that cannot be watched) the
+        // watcher only waits to be stopped.
+        watcher->folder.Reset(FindFirstChangeNotificationW(FolderOf(m_path).c_str(), FALSE, kFolderChanges));
         CCatalogueStamp first = CCatalogueStamp::Of(m_path);
         m_last = first;
         m_known = true;
@@ -148,8 +153,7 @@ private:
     void Run(Watcher &watcher, CCatalogueStamp last)
     {
         ++g_runningWatchers;
-        ChangeNotification folder(FindFirstChangeNotificationW(FolderOf(m_path).c_str(), FALSE, kFolderChanges));
-        // Without a notification (the folder cannot be watched) the watcher only waits to be stopped.
+        const ChangeNotification &folder = watcher.folder;
         const HANDLE handles[] = {watcher.stop.Get(), folder.Get()};
         const DWORD count = folder ? 2 : 1;
         bool quietPending = false;

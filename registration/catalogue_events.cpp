@@ -1,0 +1,159 @@
+#include "registration/catalogue_events.h"
+
+#include "kit/atl_module.h"
+#include "kit/bstr.h"
+#include "kit/com_boundary.h"
+#include "kit/com_ptr.h"
+#include "kit/handles.h"
+#include "registration/error_origin.h"
+#include "store/registry_location.h"
+
+#include <ZRPluginBase.h>
+
+namespace {
+
+constexpr DISPID kChangedId = 1;
+
+// The watcher thread calls through proxies, which needs an apartment: it enters the
+// multithreaded one at its first call and leaves it when it ends.
+void EnterApartmentOfThisThread() noexcept
+{
+    thread_local kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
+}
+
+kit::ComPtr<IGlobalInterfaceTable> GlobalInterfaceTable() noexcept
+{
+    kit::ComPtr<IGlobalInterfaceTable> table;
+    if (kit::g_module) kit::g_module->GetGITPtr(reinterpret_cast<IGlobalInterfaceTable **>(table.AsOut()));
+    return table;
+}
+
+HRESULT CallChanged(IDispatch *sink, const kit::WString &stamp)
+{
+    kit::BString text(stamp);
+    VARIANTARG argument;
+    VariantInit(&argument);
+    argument.vt = VT_BSTR;
+    argument.bstrVal = text.Get();
+    DISPPARAMS parameters = {&argument, nullptr, 1, 0};
+    return sink->Invoke(kChangedId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr, nullptr,
+                        nullptr);
+}
+
+} // namespace
+
+// One advised sink: held in the Global Interface Table (cookie) or directly (sink).
+struct CCatalogueChangePoint::Connection {
+    kit::ComPtr<IGlobalInterfaceTable> table;
+    DWORD tableCookie = 0;
+    kit::ComPtr<IDispatch> sink;
+    std::unique_ptr<watch::ListenerRegistration> listening;
+
+    void Deliver(const kit::WString &stamp) const
+    {
+        if (!table) {
+            CallChanged(sink.Get(), stamp);
+            return;
+        }
+        EnterApartmentOfThisThread();
+        kit::ComPtr<IDispatch> proxy;
+        if (SUCCEEDED(table->GetInterfaceFromGlobal(tableCookie, IID_IDispatch, proxy.AsOut())))
+            CallChanged(proxy.Get(), stamp);
+    }
+    ~Connection()
+    {
+        // No call is under way once the listener is gone; only then may the sink go.
+        if (listening) listening->Remove();
+        if (table) table->RevokeInterfaceFromGlobal(tableCookie);
+    }
+};
+
+CCatalogueChangePoint::~CCatalogueChangePoint()
+{
+    std::map<DWORD, std::shared_ptr<Connection>> connections;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        connections.swap(m_connections);
+    }
+}
+
+STDMETHODIMP CCatalogueChangePoint::QueryInterface(REFIID iid, void **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IConnectionPoint)) return E_NOINTERFACE;
+    *out = static_cast<IConnectionPoint *>(this);
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CCatalogueChangePoint::GetConnectionInterface(IID *iid)
+{
+    if (!iid) return E_POINTER;
+    *iid = DIID_DZRPBCatalogueEvents;
+    return S_OK;
+}
+
+STDMETHODIMP CCatalogueChangePoint::GetConnectionPointContainer(IConnectionPointContainer **container)
+{
+    if (!container) return E_POINTER;
+    *container = &m_container;
+    m_container.AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CCatalogueChangePoint::Advise(IUnknown *sink, DWORD *cookie)
+{
+    return kit::ComBoundary(ModuleOrigin(IID_IConnectionPoint, __func__), [&]() -> HRESULT {
+        if (!cookie) return E_POINTER;
+        *cookie = 0;
+        if (!sink) return E_POINTER;
+        kit::ComPtr<IDispatch> events;
+        if (FAILED(sink->QueryInterface(DIID_DZRPBCatalogueEvents, events.AsOut())) &&
+            FAILED(sink->QueryInterface(IID_IDispatch, events.AsOut())))
+            return CONNECT_E_CANNOTCONNECT;
+
+        auto connection = std::make_shared<Connection>();
+        connection->table = GlobalInterfaceTable();
+        if (connection->table) {
+            ZRPB_RETURN_IF_FAILED(connection->table->RegisterInterfaceInGlobal(events.Get(), IID_IDispatch,
+                                                                                &connection->tableCookie));
+        } else {
+            connection->sink = events;
+        }
+        // The listener holds the connection only weakly: Unadvise ends it.
+        std::weak_ptr<Connection> weak = connection;
+        connection->listening = std::make_unique<watch::ListenerRegistration>(
+            GetRegistryPath(), [weak](const kit::WString &stamp) {
+                if (auto held = weak.lock()) held->Deliver(stamp);
+            });
+        std::lock_guard<std::mutex> guard(m_lock);
+        *cookie = ++m_lastCookie;
+        m_connections.emplace(*cookie, std::move(connection));
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CCatalogueChangePoint::Unadvise(DWORD cookie)
+{
+    return kit::ComBoundary(ModuleOrigin(IID_IConnectionPoint, __func__), [&]() -> HRESULT {
+        std::shared_ptr<Connection> connection;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            auto found = m_connections.find(cookie);
+            if (found == m_connections.end()) return CONNECT_E_NOCONNECTION;
+            connection = std::move(found->second);
+            m_connections.erase(found);
+        }
+        // Waits for a call under way to end, outside the point's lock.
+        connection->listening->Remove();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CCatalogueChangePoint::EnumConnections(IEnumConnections **connections)
+{
+    if (!connections) return E_POINTER;
+    *connections = nullptr;
+    return E_NOTIMPL;
+}
