@@ -24,6 +24,8 @@ const Command &CheckCommand();
 const Command &ExportCommand();
 const Command &ServerCommand();
 const Command &TypelibCommand();
+const Command &FindCommand();
+const Command &WatchCommand();
 // What "install --isolated" runs in each child process.
 const Command &InstallModuleCommand();
 

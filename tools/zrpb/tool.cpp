@@ -14,7 +14,8 @@ namespace {
 std::vector<const Command *> AllCommands()
 {
     return {&ListCommand(),   &ShowCommand(),   &RegisterCommand(), &RemoveCommand(),        &InstallCommand(),
-            &CheckCommand(),  &ExportCommand(), &ServerCommand(),   &TypelibCommand(), &InstallModuleCommand()};
+            &CheckCommand(),  &ExportCommand(), &ServerCommand(),   &TypelibCommand(), &FindCommand(),
+            &WatchCommand(),  &InstallModuleCommand()};
 }
 
 const Command *FindCommand(const std::string &name)
