@@ -11,6 +11,7 @@
 #include "kit/platform.h"
 
 #include <ocidl.h>
+#include <olectl.h>
 
 #include "store/catalogue_watch.h"
 

@@ -4,6 +4,8 @@
 // watcher thread), and nothing after Unadvise.
 #include "tests/module/module_fixture.h"
 
+#include <olectl.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
