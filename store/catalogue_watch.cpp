@@ -160,13 +160,15 @@ private:
         for (;;) {
             const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, quietPending ? kQuietMs : INFINITE);
             if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) break;
+            // What happened so far is forgotten before the file is looked at: a change after
+            // the look signals again.
+            if (woken != WAIT_TIMEOUT) FindNextChangeNotification(folder.Get());
             const CCatalogueStamp now = CCatalogueStamp::Of(m_path);
             if (woken == WAIT_TIMEOUT) {
                 quietPending = false;
                 if (now != last) Report(last = now);
                 continue;
             }
-            FindNextChangeNotification(folder.Get());
             if (now == last) continue;
             if (now.SameFile(last)) {
                 // Still being written, perhaps: reported once the folder is quiet.
