@@ -13,6 +13,9 @@
 namespace {
 
 constexpr DISPID kChangedId = 1;
+// How long Unadvise waits for a call to the sink that is under way. A sink's apartment that
+// runs its message loop takes the call in far less.
+constexpr DWORD kCallWaitLimitMs = 2000;
 
 // The watcher thread calls through proxies, which needs an apartment: it enters the
 // multithreaded one at its first call and leaves it when it ends.
@@ -49,7 +52,7 @@ struct CCatalogueChangePoint::Connection {
     kit::ComPtr<IDispatch> sink;
     std::unique_ptr<watch::ListenerRegistration> listening;
 
-    void Deliver(const kit::WString &stamp) const
+    void Deliver(const kit::WString &stamp)
     {
         if (!table) {
             CallChanged(sink.Get(), stamp);
@@ -57,9 +60,31 @@ struct CCatalogueChangePoint::Connection {
         }
         EnterApartmentOfThisThread();
         kit::ComPtr<IDispatch> proxy;
-        if (SUCCEEDED(table->GetInterfaceFromGlobal(tableCookie, IID_IDispatch, proxy.AsOut())))
-            CallChanged(proxy.Get(), stamp);
+        if (FAILED(table->GetInterfaceFromGlobal(tableCookie, IID_IDispatch, proxy.AsOut()))) return;
+        // The call's logical thread goes with it into the sink's apartment and into whatever
+        // the sink calls from there: an Unadvise from inside Changed arrives on another thread
+        // of this process, but on this logical thread.
+        GUID causality = GUID_NULL;
+        CoGetCurrentLogicalThreadId(&causality);
+        {
+            std::lock_guard<std::mutex> guard(callLock);
+            callCausality = causality;
+        }
+        CallChanged(proxy.Get(), stamp);
+        std::lock_guard<std::mutex> guard(callLock);
+        callCausality = GUID_NULL;
     }
+    // Whether the call under way, if any, is the caller's own.
+    bool CallsBackThroughCaller() const
+    {
+        GUID mine = GUID_NULL;
+        if (FAILED(CoGetCurrentLogicalThreadId(&mine))) return false;
+        std::lock_guard<std::mutex> guard(callLock);
+        return !IsEqualGUID(callCausality, GUID_NULL) && IsEqualGUID(callCausality, mine);
+    }
+
+    mutable std::mutex callLock;
+    GUID callCausality = GUID_NULL;
     ~Connection()
     {
         // No call is under way once the listener is gone; only then may the sink go.
@@ -145,8 +170,11 @@ STDMETHODIMP CCatalogueChangePoint::Unadvise(DWORD cookie)
             connection = std::move(found->second);
             m_connections.erase(found);
         }
-        // Waits for a call under way to end, outside the point's lock.
-        connection->listening->Remove();
+        // Waits for a call under way to end, outside the point's lock, unless the sink is
+        // unadvising from inside that very call. Where the platform does not carry the logical
+        // thread into the sink's apartment the two look alike, and the wait ends after
+        // kCallWaitLimitMs: a sink that unadvises from inside Changed then waits that long.
+        connection->listening->Remove(connection->CallsBackThroughCaller() ? 0 : kCallWaitLimitMs);
         return S_OK;
     });
 }

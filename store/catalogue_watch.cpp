@@ -98,12 +98,17 @@ public:
         return id;
     }
 
-    void RemoveListener(unsigned long id)
+    void RemoveListener(unsigned long id, DWORD waitLimitMs)
     {
         std::unique_lock<std::mutex> lock(m_lock);
         if (m_listeners.erase(id) == 0) return;
-        if (std::this_thread::get_id() != m_watcherThread)
-            m_delivered.wait(lock, [&] { return m_delivering != id; });
+        if (std::this_thread::get_id() != m_watcherThread) {
+            auto done = [&] { return m_delivering != id; };
+            if (waitLimitMs == INFINITE)
+                m_delivered.wait(lock, done);
+            else
+                m_delivered.wait_for(lock, std::chrono::milliseconds(waitLimitMs), done);
+        }
         --m_users;
         StopIfUnusedLocked(lock);
     }
@@ -133,20 +138,29 @@ private:
         m_watcher = std::move(watcher);
     }
 
-    // Stops the watcher once nobody waits or listens. The lock is left while it is joined;
-    // a watcher stopped from its own thread (a listener that removed itself) is let go instead.
+    // Stops the watcher once nobody waits or listens. The lock is left while it is joined. A
+    // watcher stopped from its own thread (a listener that removed itself), or while it calls a
+    // listener (whose call may be waiting for the very thread that stops it, in another
+    // apartment), is retired instead: it ends once the call returns, and is joined later.
     void StopIfUnusedLocked(std::unique_lock<std::mutex> &lock)
     {
         if (m_users || !m_watcher) return;
         SetEvent(m_watcher->stop.Get());
         std::thread thread = std::move(m_thread);
+        const bool calling = m_delivering != 0 || thread.get_id() == std::this_thread::get_id();
         m_watcher.reset();
         m_watcherThread = std::thread::id();
+        std::vector<std::thread> retired;
+        retired.swap(m_retired);
+        if (calling) m_retired.push_back(std::move(thread));
         lock.unlock();
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
-        else if (thread.joinable())
-            thread.join();
+        if (!calling && thread.joinable()) thread.join();
+        for (std::thread &old : retired) {
+            if (old.get_id() == std::this_thread::get_id())
+                old.detach();
+            else
+                old.join();
+        }
         lock.lock();
     }
 
@@ -223,6 +237,7 @@ private:
     std::shared_ptr<Watcher> m_watcher;
     std::thread m_thread;
     std::thread::id m_watcherThread;
+    std::vector<std::thread> m_retired;
 };
 
 std::mutex g_watchesLock;
@@ -256,11 +271,11 @@ ListenerRegistration::ListenerRegistration(const kit::WString &path, Listener li
 {
 }
 
-void ListenerRegistration::Remove() noexcept
+void ListenerRegistration::Remove(DWORD waitLimitMs) noexcept
 {
     if (!m_id) return;
     try {
-        WatchOf(m_path)->RemoveListener(m_id);
+        WatchOf(m_path)->RemoveListener(m_id, waitLimitMs);
     } catch (...) {
     }
     m_id = 0;

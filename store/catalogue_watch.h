@@ -34,8 +34,10 @@ CCatalogueStamp CurrentStamp(const kit::WString &path);
 using Listener = std::function<void(const kit::WString &stamp)>;
 
 // While a listener is registered the watcher runs. Removal waits for a call of that listener
-// that is under way, unless it is made from the listener itself (on the watcher thread):
-// once Remove has returned, the listener is never called again.
+// that is under way, at most waitLimitMs (0: not at all, for a caller that knows the call under
+// way is its own, come back through another thread), and never when it is made from the
+// listener itself (on the watcher thread). Once Remove has returned, the listener is never
+// called again.
 class ListenerRegistration {
 public:
     ListenerRegistration() noexcept = default;
@@ -44,7 +46,7 @@ public:
     ListenerRegistration &operator=(const ListenerRegistration &) = delete;
     ~ListenerRegistration() { Remove(); }
 
-    void Remove() noexcept;
+    void Remove(DWORD waitLimitMs = INFINITE) noexcept;
 
 private:
     kit::WString m_path;

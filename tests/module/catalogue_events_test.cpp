@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace moduletest {
 namespace {
@@ -45,11 +46,16 @@ public:
             return DISP_E_MEMBERNOTFOUND;
         thread = GetCurrentThreadId();
         ++calls;
+        if (unadviseFrom) unadviseResult = unadviseFrom->Unadvise(std::exchange(unadviseCookie, 0));
         return S_OK;
     }
 
     std::atomic<int> calls{0};
     std::atomic<DWORD> thread{0};
+    // Set, the sink unadvises itself from inside Changed.
+    IConnectionPoint *unadviseFrom = nullptr;
+    DWORD unadviseCookie = 0;
+    HRESULT unadviseResult = E_UNEXPECTED;
 
 private:
     std::atomic<ULONG> m_references{1};
@@ -135,6 +141,36 @@ TEST_F(CatalogueEventsTest, ASinkInASingleThreadedApartmentHearsEachChangeThereA
 #else
     EXPECT_NE(sink.thread.load(), apartmentThread) << "no marshalling here: the watcher thread calls";
 #endif
+}
+
+TEST_F(CatalogueEventsTest, ASinkMayUnadviseFromInsideChanged)
+{
+    std::string failure = "did not run";
+    ChangeSink sink;
+    std::thread client([&] {
+        const kit::Apartment entered = kit::EnterApartment(COINIT_APARTMENTTHREADED);
+        ComPtr<IZRPBCatalogue> catalogue;
+        ComPtr<IConnectionPointContainer> container;
+        ComPtr<IConnectionPoint> point;
+        if (FAILED(CoCreateInstance(CLSID_ZRPBCatalogue, nullptr, CLSCTX_INPROC_SERVER, IID_IZRPBCatalogue,
+                                    catalogue.AsOut())) ||
+            FAILED(catalogue.QueryInterface(IID_IConnectionPointContainer, container)) ||
+            FAILED(container->FindConnectionPoint(DIID_DZRPBCatalogueEvents, &point)) ||
+            FAILED(point->Advise(static_cast<DZRPBCatalogueEvents *>(&sink), &sink.unadviseCookie))) {
+            failure = "Advise";
+            return;
+        }
+        sink.unadviseFrom = point.Get();
+        ReplaceCatalogue("First");
+        PumpUntil([&] { return sink.calls > 0; }, std::chrono::seconds(20));
+        ReplaceCatalogue("Second");
+        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        failure = sink.calls != 1 ? "calls: " + std::to_string(sink.calls.load())
+                  : sink.unadviseResult != S_OK ? "Unadvise inside Changed: " + std::to_string(sink.unadviseResult)
+                                                : "";
+    });
+    client.join();
+    EXPECT_EQ(failure, "");
 }
 
 } // namespace
