@@ -32,12 +32,7 @@ private:
     int m_fd;
 };
 
-std::shared_ptr<FileObject> FileOf(HANDLE handle)
-{
-    auto file = wincompat::FindHandleOf<FileObject>(handle);
-    if (!file) SetLastError(ERROR_INVALID_HANDLE);
-    return file;
-}
+std::shared_ptr<FileObject> FileOf(HANDLE handle) { return wincompat::ObjectOf<FileObject>(handle); }
 
 struct DispositionRow {
     DWORD disposition;

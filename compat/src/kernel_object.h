@@ -34,6 +34,15 @@ template <class T> std::shared_ptr<T> FindHandleOf(HANDLE handle)
     return std::dynamic_pointer_cast<T>(FindHandle(handle));
 }
 
+// The object of handle when it is a T; null, with ERROR_INVALID_HANDLE as the last error,
+// otherwise.
+template <class T> std::shared_ptr<T> ObjectOf(HANDLE handle)
+{
+    auto object = FindHandleOf<T>(handle);
+    if (!object) SetLastError(ERROR_INVALID_HANDLE);
+    return object;
+}
+
 template <class T> bool IsKind(const KernelObject &object) { return dynamic_cast<const T *>(&object) != nullptr; }
 
 } // namespace wincompat

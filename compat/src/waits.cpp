@@ -85,14 +85,6 @@ private:
     int m_fd;
 };
 
-template <class T>
-std::shared_ptr<T> ObjectOf(HANDLE handle)
-{
-    auto object = wincompat::FindHandleOf<T>(handle);
-    if (!object) SetLastError(ERROR_INVALID_HANDLE);
-    return object;
-}
-
 struct FilterRow {
     DWORD filter;
     uint32_t mask;
@@ -156,7 +148,7 @@ STDAPI_(HANDLE) CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIni
 
 STDAPI_(BOOL) SetEvent(HANDLE hEvent)
 {
-    auto event = ObjectOf<EventObject>(hEvent);
+    auto event = wincompat::ObjectOf<EventObject>(hEvent);
     if (!event) return FALSE;
     event->Set();
     return TRUE;
@@ -164,7 +156,7 @@ STDAPI_(BOOL) SetEvent(HANDLE hEvent)
 
 STDAPI_(BOOL) ResetEvent(HANDLE hEvent)
 {
-    auto event = ObjectOf<EventObject>(hEvent);
+    auto event = wincompat::ObjectOf<EventObject>(hEvent);
     if (!event) return FALSE;
     event->Reset();
     return TRUE;
@@ -198,7 +190,7 @@ STDAPI_(HANDLE) FindFirstChangeNotificationW(LPCWSTR lpPathName, BOOL bWatchSubt
 
 STDAPI_(BOOL) FindNextChangeNotification(HANDLE hChangeHandle)
 {
-    auto notification = ObjectOf<ChangeNotificationObject>(hChangeHandle);
+    auto notification = wincompat::ObjectOf<ChangeNotificationObject>(hChangeHandle);
     if (!notification) return FALSE;
     notification->Forget();
     return TRUE;
@@ -220,7 +212,7 @@ STDAPI_(DWORD) WaitForMultipleObjects(DWORD nCount, const HANDLE *lpHandles, BOO
     return wincompat::Guarded<DWORD>(WAIT_FAILED, [&]() -> DWORD {
         std::vector<std::shared_ptr<wincompat::WaitableObject>> objects;
         for (DWORD i = 0; i < nCount; ++i) {
-            auto object = ObjectOf<wincompat::WaitableObject>(lpHandles[i]);
+            auto object = wincompat::ObjectOf<wincompat::WaitableObject>(lpHandles[i]);
             if (!object) return WAIT_FAILED;
             objects.push_back(std::move(object));
         }

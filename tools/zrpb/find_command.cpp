@@ -42,10 +42,7 @@ int Run(const ParsedCommand &arguments)
         WriteError("zrpb find: no plugin implements " + GuidText(iid) + "\n");
         return ExitSuccess;
     }
-    TextColumns table;
-    AddListHeader(table);
-    for (const ListedPlugin &plugin : plugins) AddListRow(table, plugin);
-    WriteOut(table.Text());
+    WriteOut(ListingText(plugins));
     return ExitSuccess;
 }
 
@@ -58,8 +55,8 @@ const Command &FindCommand()
          "--implements IID [CATEGORY]",
          "Lists the plugins that implement an interface, in every category or in one.",
          {{"implements", OptionKind::Value, "IID", "the interface the plugins list among theirs (required)"},
-          {"lang", OptionKind::Value, "KEY", "the visible name to show (default EN; else the first one stored)"},
-          {"json", OptionKind::Flag, "", "write JSON instead of text"}},
+          kLanguageOption,
+          kJsonOption},
          0,
          1,
          "The lines are those of \"zrpb list CATEGORY\", in ascending sort order; across\n"
