@@ -72,8 +72,8 @@ public:
             return true;
         }
         std::unique_lock<std::mutex> lock(m_lock);
-        ++m_users;
         StartLocked();
+        ++m_users;
         const unsigned long seen = m_changes;
         lock.unlock();
         // The watcher's first stamp may be later than the one above: a change between them is
@@ -91,10 +91,10 @@ public:
     unsigned long AddListener(Listener listener)
     {
         std::unique_lock<std::mutex> lock(m_lock);
+        StartLocked();
         const unsigned long id = NextId();
         m_listeners.emplace(id, std::move(listener));
         ++m_users;
-        StartLocked();
         return id;
     }
 
