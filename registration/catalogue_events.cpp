@@ -10,6 +10,8 @@
 
 #include <ZRPluginBase.h>
 
+#include <utility>
+
 namespace {
 
 constexpr DISPID kChangedId = 1;
@@ -54,13 +56,22 @@ struct CCatalogueChangePoint::Connection {
 
     void Deliver(const kit::WString &stamp)
     {
-        if (!table) {
-            CallChanged(sink.Get(), stamp);
+        kit::ComPtr<IGlobalInterfaceTable> heldTable;
+        kit::ComPtr<IDispatch> direct;
+        DWORD cookie;
+        {
+            std::lock_guard<std::mutex> guard(callLock);
+            heldTable = table;
+            direct = sink;
+            cookie = tableCookie;
+        }
+        if (!heldTable) {
+            if (direct) CallChanged(direct.Get(), stamp);
             return;
         }
         EnterApartmentOfThisThread();
         kit::ComPtr<IDispatch> proxy;
-        if (FAILED(table->GetInterfaceFromGlobal(tableCookie, IID_IDispatch, proxy.AsOut()))) return;
+        if (FAILED(heldTable->GetInterfaceFromGlobal(cookie, IID_IDispatch, proxy.AsOut()))) return;
         // The call's logical thread goes with it into the sink's apartment and into whatever
         // the sink calls from there: an Unadvise from inside Changed arrives on another thread
         // of this process, but on this logical thread.
@@ -85,11 +96,24 @@ struct CCatalogueChangePoint::Connection {
 
     mutable std::mutex callLock;
     GUID callCausality = GUID_NULL;
+    // Lets go of the sink: a call under way holds a reference of its own until it returns.
+    void ReleaseSink()
+    {
+        kit::ComPtr<IGlobalInterfaceTable> heldTable;
+        kit::ComPtr<IDispatch> direct;
+        DWORD cookie;
+        {
+            std::lock_guard<std::mutex> guard(callLock);
+            heldTable = std::move(table);
+            direct = std::move(sink);
+            cookie = std::exchange(tableCookie, 0);
+        }
+        if (heldTable) heldTable->RevokeInterfaceFromGlobal(cookie);
+    }
     ~Connection()
     {
-        // No call is under way once the listener is gone; only then may the sink go.
         if (listening) listening->Remove();
-        if (table) table->RevokeInterfaceFromGlobal(tableCookie);
+        ReleaseSink();
     }
 };
 
@@ -175,6 +199,9 @@ STDMETHODIMP CCatalogueChangePoint::Unadvise(DWORD cookie)
         // thread into the sink's apartment the two look alike, and the wait ends after
         // kCallWaitLimitMs: a sink that unadvises from inside Changed then waits that long.
         connection->listening->Remove(connection->CallsBackThroughCaller() ? 0 : kCallWaitLimitMs);
+        // Once Unadvise has returned the point holds no reference on the sink, also when the
+        // call it comes from is still returning through the watcher.
+        connection->ReleaseSink();
         return S_OK;
     });
 }

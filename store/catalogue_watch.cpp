@@ -141,7 +141,7 @@ private:
     // Stops the watcher once nobody waits or listens. The lock is left while it is joined. A
     // watcher stopped from its own thread (a listener that removed itself), or while it calls a
     // listener (whose call may be waiting for the very thread that stops it, in another
-    // apartment), is retired instead: it ends once the call returns, and is joined later.
+    // apartment), is let go instead: it ends by itself once the call returns.
     void StopIfUnusedLocked(std::unique_lock<std::mutex> &lock)
     {
         if (m_users || !m_watcher) return;
@@ -150,17 +150,11 @@ private:
         const bool calling = m_delivering != 0 || thread.get_id() == std::this_thread::get_id();
         m_watcher.reset();
         m_watcherThread = std::thread::id();
-        std::vector<std::thread> retired;
-        retired.swap(m_retired);
-        if (calling) m_retired.push_back(std::move(thread));
         lock.unlock();
-        if (!calling && thread.joinable()) thread.join();
-        for (std::thread &old : retired) {
-            if (old.get_id() == std::this_thread::get_id())
-                old.detach();
-            else
-                old.join();
-        }
+        if (calling)
+            thread.detach();
+        else if (thread.joinable())
+            thread.join();
         lock.lock();
     }
 
@@ -237,7 +231,6 @@ private:
     std::shared_ptr<Watcher> m_watcher;
     std::thread m_thread;
     std::thread::id m_watcherThread;
-    std::vector<std::thread> m_retired;
 };
 
 std::mutex g_watchesLock;

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <utility>
 
 namespace moduletest {
 namespace {
@@ -46,16 +45,20 @@ public:
             return DISP_E_MEMBERNOTFOUND;
         thread = GetCurrentThreadId();
         ++calls;
-        if (unadviseFrom) unadviseResult = unadviseFrom->Unadvise(std::exchange(unadviseCookie, 0));
+        if (IConnectionPoint *point = unadviseFrom.exchange(nullptr)) unadviseResult = point->Unadvise(unadviseCookie);
         return S_OK;
     }
 
+    // The references others hold: none once every connection is gone and its calls returned.
+    ULONG OthersReferences() const { return m_references - 1; }
+
     std::atomic<int> calls{0};
     std::atomic<DWORD> thread{0};
-    // Set, the sink unadvises itself from inside Changed.
-    IConnectionPoint *unadviseFrom = nullptr;
+    // Set, the sink unadvises itself from inside Changed. On posix Changed comes on the watcher
+    // thread, which sees these through nothing but the file system: they are atomic.
+    std::atomic<IConnectionPoint *> unadviseFrom{nullptr};
     DWORD unadviseCookie = 0;
-    HRESULT unadviseResult = E_UNEXPECTED;
+    std::atomic<HRESULT> unadviseResult{E_UNEXPECTED};
 
 private:
     std::atomic<ULONG> m_references{1};
@@ -132,7 +135,8 @@ TEST_F(CatalogueEventsTest, ASinkInASingleThreadedApartmentHearsEachChangeThereA
         }
         ReplaceCatalogue("Second");
         PumpUntil([] { return false; }, std::chrono::milliseconds(500));
-        failure = sink.calls == 1 ? "" : "a call after Unadvise";
+        failure = sink.calls != 1 ? "a call after Unadvise"
+                  : sink.OthersReferences() != 0 ? "the sink is still held after Unadvise" : "";
     });
     client.join();
     EXPECT_EQ(failure, "");
@@ -164,9 +168,12 @@ TEST_F(CatalogueEventsTest, ASinkMayUnadviseFromInsideChanged)
         ReplaceCatalogue("First");
         PumpUntil([&] { return sink.calls > 0; }, std::chrono::seconds(20));
         ReplaceCatalogue("Second");
+        // The call that unadvised returns through the watcher, which then lets go of the sink.
+        PumpUntil([&] { return sink.OthersReferences() == 0; }, std::chrono::seconds(5));
         PumpUntil([] { return false; }, std::chrono::milliseconds(500));
         failure = sink.calls != 1 ? "calls: " + std::to_string(sink.calls.load())
-                  : sink.unadviseResult != S_OK ? "Unadvise inside Changed: " + std::to_string(sink.unadviseResult)
+                  : sink.OthersReferences() != 0 ? "the sink is still held after Unadvise"
+                  : sink.unadviseResult != S_OK ? "Unadvise inside Changed: " + std::to_string(sink.unadviseResult.load())
                                                 : "";
     });
     client.join();
