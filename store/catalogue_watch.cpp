@@ -4,6 +4,7 @@
 #include "kit/handles.h"
 #include "store/replacement_notice.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -50,9 +51,8 @@ class PathWatch : public std::enable_shared_from_this<PathWatch> {
 public:
     explicit PathWatch(kit::WString path) : m_path(std::move(path)) {}
 
-    const kit::WString &Path() const noexcept { return m_path; }
-
-    // The stamp now; a difference from the last one reported is reported by whoever sees it.
+    // The stamp now. A difference from the last one known is noted for the store's next read;
+    // the waits and listeners hear of changes from the watcher alone.
     CCatalogueStamp Current()
     {
         const CCatalogueStamp now = CCatalogueStamp::Of(m_path);
