@@ -5,10 +5,12 @@
 #include "kit/bstr.h"
 #include "kit/guid_text.h"
 #include "store/catalogue_layout.h"
+#include "store/registry_location.h"
 #include "store/registry_store.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 namespace zrpbbench {
@@ -91,6 +93,26 @@ void WriteGoalCatalogue(const std::filesystem::path &path, size_t plugins, size_
             WritePlugin(key, static_cast<unsigned>(categories == 1 ? n : c * plugins + n), plugins);
     }
     Require(root.Save(), "writing the goal catalogue");
+    ReleaseRegistryCache();
+}
+
+const std::filesystem::path &GoalFile(size_t plugins)
+{
+    static std::map<size_t, std::filesystem::path> made;
+    auto found = made.find(plugins);
+    if (found != made.end()) return found->second;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zrpb-goals-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                                  std::to_string(plugins));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "ZRPluginBase.cfg";
+    WriteGoalCatalogue(path, plugins);
+    return made.emplace(plugins, path).first->second;
+}
+
+void UseGoalFile(size_t plugins)
+{
+    SetRegistryPathForTesting(WidePath(GoalFile(plugins)));
     ReleaseRegistryCache();
 }
 

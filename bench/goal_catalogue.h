@@ -18,4 +18,10 @@ size_t EnumerateAndRead(IZRPBRegistration *service);
 // Writes the catalogue of plugins plugins in each of categories categories to path.
 void WriteGoalCatalogue(const std::filesystem::path &path, size_t plugins, size_t categories = 1);
 
+// The goal catalogue of plugins plugins in one category, one file per size for the whole run,
+// made the first time it is asked for.
+const std::filesystem::path &GoalFile(size_t plugins);
+// Makes the store use it, with an empty cache.
+void UseGoalFile(size_t plugins);
+
 } // namespace zrpbbench

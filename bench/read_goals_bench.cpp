@@ -19,7 +19,6 @@
 #include <tinyxml.h>
 
 #include <cstdio>
-#include <map>
 #include <unistd.h>
 
 namespace zrpbbench {
@@ -28,27 +27,6 @@ namespace {
 void GoalSizes(benchmark::internal::Benchmark *bench)
 {
     bench->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-}
-
-// One file per size for the whole run, made the first time it is asked for.
-const std::filesystem::path &GoalFile(size_t plugins)
-{
-    static std::map<size_t, std::filesystem::path> made;
-    auto found = made.find(plugins);
-    if (found != made.end()) return found->second;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zrpb-goals-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                                  std::to_string(plugins));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path path = folder / "ZRPluginBase.cfg";
-    WriteGoalCatalogue(path, plugins);
-    return made.emplace(plugins, path).first->second;
-}
-
-void UseGoalFile(size_t plugins)
-{
-    SetRegistryPathForTesting(WidePath(GoalFile(plugins)));
-    ReleaseRegistryCache();
 }
 
 void Sized(benchmark::State &state, size_t plugins)

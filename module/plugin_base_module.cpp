@@ -3,6 +3,7 @@
 #include "kit/com_boundary.h"
 #include "kit/module_registration.h"
 #include "kit/registrar.h"
+#include "registration/catalogue_service.h"
 #include "registration/registration_service.h"
 
 namespace {
@@ -13,7 +14,8 @@ constexpr const OLECHAR *kAppId = OLESTR("{64469707-C5C1-4152-A914-202DDF392F61}
 
 std::span<kit::ClassTableEntry> CZRPluginBaseModule::GetObjectMap() noexcept
 {
-    static kit::ClassTableEntry entries[] = {kit::ClassEntry<CZRPBRegistration>(kClassScript)};
+    static kit::ClassTableEntry entries[] = {kit::ClassEntry<CZRPBRegistration>(kClassScript),
+                                             kit::ClassEntry<CZRPBCatalogue>(kCatalogueScript)};
     return entries;
 }
 

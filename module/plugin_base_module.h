@@ -1,5 +1,6 @@
 // CZRPluginBaseModule: the module object of ZRPluginBase. It names the type library and the
-// AppID, holds the class table with its one class, and carries out self-registration.
+// AppID, holds the class table (the service and the catalogue), and carries out
+// self-registration.
 #pragma once
 
 #include "kit/dll_module.h"
@@ -14,6 +15,8 @@ public:
     // The ProgIDs, in a script of their own so that 101 and 102 stay as they are: run after the
     // class table's scripts and removed before them.
     static constexpr UINT kProgIdScript = 103;
+    // The catalogue class: its class key and ProgIDs together, run with the class table.
+    static constexpr UINT kCatalogueScript = 104;
 
     static const GUID &GetLibId() noexcept { return LIBID_ZRPluginBaseLib; }
     static std::span<kit::ClassTableEntry> GetObjectMap() noexcept;

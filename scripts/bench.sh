@@ -8,6 +8,10 @@
 # and skew its ratios), measures peak memory and the tool's
 # list and export, and prints the report's table (scripts/bench_report.py); the JSON, the
 # report and the plot go to build/posix-bench/goals/.
+# "scripts/bench.sh watch" runs the goals of change notification and of the query by interface:
+# the query beside T_parse, and bench/change_probe (change latency over 100 changes by another
+# process, to WaitForChange and to Changed; the CPU time of a 10 s idle wait), on posix and,
+# with ZRPB_BENCH_WINE=1, on win32 under Wine.
 # Benchmarks are measurements, not tests: scripts/test.sh and ctest never run them.
 set -euo pipefail
 
@@ -79,6 +83,28 @@ if [ "${1:-}" = goals ]; then
 
   python3 "$root/scripts/bench_report.py" "$out/benchmarks.json" --probes "$probes" --plot "$out/reads.svg" |
     tee "$out/report.md"
+  exit 0
+fi
+if [ "${1:-}" = watch ]; then
+  cmake --build "$build" --target change_probe
+  "$build/bin/zrpb_bench" --benchmark_filter='TinyXmlParse/(1000|10000)|QueryByInterface' --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true
+  probe_folder=$(mktemp -d)
+  trap 'rm -rf "$probe_folder"' EXIT
+  echo "posix:"
+  for mode in latency events; do "$build/bin/change_probe" "$mode" "$probe_folder/$mode" 100; done
+  "$build/bin/change_probe" idle "$probe_folder/idle" 10
+  if [ "${ZRPB_BENCH_WINE:-0}" = 1 ]; then
+    wine_build="$root/build/win32-bench"
+    cmake --preset win32 -B "$wine_build" -DCMAKE_BUILD_TYPE=Release -DZRPB_BENCH=ON >/dev/null
+    cmake --build "$wine_build" --target change_probe
+    export WINEPREFIX="$wine_build/wineprefix"
+    echo "win32 under Wine:"
+    for mode in latency events; do
+      "$root/scripts/wine-run.sh" "$wine_build/bin/change_probe.exe" "$mode" "Z:$probe_folder/wine-$mode" 100 | tr -d '\r'
+    done
+    "$root/scripts/wine-run.sh" "$wine_build/bin/change_probe.exe" idle "Z:$probe_folder/wine-idle" 10 | tr -d '\r'
+  fi
   exit 0
 fi
 "$build/bin/zrpb_bench" "$@"

@@ -3,6 +3,7 @@
 #include "kit/critical_section.h"
 #include "store/installation_view.h"
 #include "store/registry_location.h"
+#include "store/replacement_notice.h"
 #include "store/writer_lock.h"
 
 #include <boost/make_shared.hpp>
@@ -139,6 +140,8 @@ bool HasWriteAccess(DWORD access) noexcept { return (access & kWriteRights) != 0
 CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD access)
 {
     const bool writer = HasWriteAccess(access);
+    // Once this process has learned that the file was replaced, the cache serves no more.
+    if (TakeCatalogueReplacedNote(path)) forceReload = true;
     std::unique_ptr<CCatalogueWriterLock> writerLock;
     if (writer) writerLock = std::make_unique<CCatalogueWriterLock>(path);
 

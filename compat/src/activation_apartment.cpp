@@ -62,3 +62,14 @@ STDAPI_(void) CoUninitialize()
     if (apartment.entries == 0) return;
     if (--apartment.entries == 0) apartment.Leave();
 }
+
+STDAPI CoGetCurrentLogicalThreadId(GUID *pguid)
+{
+    if (!pguid) return E_INVALIDARG;
+    static std::atomic<unsigned long> next{0};
+    thread_local const unsigned long mine = ++next;
+    // A fixed pattern with the thread's number in front: unique within the process, which is
+    // all a logical thread identifier is compared in.
+    *pguid = {static_cast<DWORD>(mine), 0x10C1, 0x4A1E, {0x80, 0x7E, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x01}};
+    return S_OK;
+}

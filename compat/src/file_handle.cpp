@@ -32,12 +32,7 @@ private:
     int m_fd;
 };
 
-std::shared_ptr<FileObject> FileOf(HANDLE handle)
-{
-    auto file = wincompat::FindHandleOf<FileObject>(handle);
-    if (!file) SetLastError(ERROR_INVALID_HANDLE);
-    return file;
-}
+std::shared_ptr<FileObject> FileOf(HANDLE handle) { return wincompat::ObjectOf<FileObject>(handle); }
 
 struct DispositionRow {
     DWORD disposition;
@@ -100,7 +95,11 @@ STDAPI_(HANDLE) CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LP
 
 STDAPI_(BOOL) CloseHandle(HANDLE hObject)
 {
-    return wincompat::RemoveHandle(hObject, wincompat::IsKind<FileObject>) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
+    // Files and the waitable objects (waits.h) are closed here; searches have FindClose.
+    auto closable = [](const wincompat::KernelObject &object) {
+        return wincompat::IsKind<FileObject>(object) || wincompat::IsKind<wincompat::WaitableObject>(object);
+    };
+    return wincompat::RemoveHandle(hObject, closable) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
 }
 
 STDAPI_(BOOL) ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
@@ -246,4 +245,40 @@ STDAPI_(BOOL) UnlockFileEx(HANDLE hFile, DWORD, DWORD, DWORD, LPOVERLAPPED)
     auto file = FileOf(hFile);
     if (!file) return FALSE;
     return flock(file->Descriptor(), LOCK_UN) == 0 ? TRUE : FailWith(wincompat::Win32ErrorFromErrno(errno));
+}
+
+namespace {
+
+// 100 ns units since 1601, as Windows counts file times.
+FILETIME FileTimeOf(const struct timespec &time)
+{
+    constexpr ULONGLONG kUnixEpochIn1601Units = 116444736000000000ULL;
+    const ULONGLONG units = kUnixEpochIn1601Units + static_cast<ULONGLONG>(time.tv_sec) * 10000000ULL +
+                            static_cast<ULONGLONG>(time.tv_nsec) / 100;
+    return {static_cast<DWORD>(units), static_cast<DWORD>(units >> 32)};
+}
+
+} // namespace
+
+STDAPI_(BOOL) GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation)
+{
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    if (!lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);
+    struct stat info;
+    if (fstat(file->Descriptor(), &info) != 0) return FailWith(wincompat::Win32ErrorFromErrno(errno));
+    BY_HANDLE_FILE_INFORMATION &out = *lpFileInformation;
+    out.dwFileAttributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    out.ftCreationTime = FileTimeOf(info.st_ctim);
+    out.ftLastAccessTime = FileTimeOf(info.st_atim);
+    out.ftLastWriteTime = FileTimeOf(info.st_mtim);
+    out.dwVolumeSerialNumber = static_cast<DWORD>(info.st_dev);
+    const auto size = static_cast<ULONGLONG>(info.st_size);
+    out.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    out.nFileSizeLow = static_cast<DWORD>(size);
+    out.nNumberOfLinks = static_cast<DWORD>(info.st_nlink);
+    const auto index = static_cast<ULONGLONG>(info.st_ino);
+    out.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    out.nFileIndexLow = static_cast<DWORD>(index);
+    return TRUE;
 }

@@ -15,6 +15,15 @@ public:
     virtual ~KernelObject() = default;
 };
 
+// An object a wait can end on (waits.h): signalled while its descriptor is readable. Acquire
+// is called when poll(2) found it readable and says whether the wait may end on it: an
+// auto-reset event is taken by one wait alone.
+class WaitableObject : public KernelObject {
+public:
+    virtual int Descriptor() const = 0;
+    virtual bool Acquire() { return true; }
+};
+
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
 // Removes the handle when its object is a T; false (the handle stays) otherwise.
@@ -23,6 +32,15 @@ bool RemoveHandle(HANDLE handle, bool (*isKind)(const KernelObject &));
 template <class T> std::shared_ptr<T> FindHandleOf(HANDLE handle)
 {
     return std::dynamic_pointer_cast<T>(FindHandle(handle));
+}
+
+// The object of handle when it is a T; null, with ERROR_INVALID_HANDLE as the last error,
+// otherwise.
+template <class T> std::shared_ptr<T> ObjectOf(HANDLE handle)
+{
+    auto object = FindHandleOf<T>(handle);
+    if (!object) SetLastError(ERROR_INVALID_HANDLE);
+    return object;
 }
 
 template <class T> bool IsKind(const KernelObject &object) { return dynamic_cast<const T *>(&object) != nullptr; }

@@ -1,11 +1,13 @@
 // A host that lists the plugins of a category, built against the installed SDK alone: the
 // generated header, the identifiers and plain COM. Prints one line per plugin, in the
 // catalogue's sort order: its CLSID and its English visible name.
-//   list_plugins [CATEGORY]     (the example framework's decoders by default)
+//   list_plugins [CATEGORY [CHANGES]]     (the example framework's decoders by default)
+// With CHANGES it then waits for that many changes of the catalogue, listing again after each.
 #include <ZRPluginBase.h>
 #include <zrpb/guid.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -56,6 +58,35 @@ HRESULT ListCategory(REFGUID category)
     return FAILED(hr) ? hr : S_OK;
 }
 
+// Waits until the catalogue changes (another process installed or removed a plugin, say) and
+// then lists the category again, changes times; each wait gives up after a minute.
+HRESULT ListAfterEachChange(REFGUID category, long changes)
+{
+    IZRPBCatalogue *catalogue = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_ZRPBCatalogue, nullptr, CLSCTX_INPROC_SERVER, IID_IZRPBCatalogue,
+                                  reinterpret_cast<void **>(&catalogue));
+    if (FAILED(hr)) return hr;
+    BSTR stamp = nullptr;
+    hr = catalogue->GetChangeStamp(&stamp);
+    for (long seen = 0; SUCCEEDED(hr) && seen < changes; ++seen) {
+        VARIANT_BOOL changed = VARIANT_FALSE;
+        if (FAILED(hr = catalogue->WaitForChange(stamp, 60000, &changed))) break;
+        if (!changed) {
+            hr = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+            break;
+        }
+        SysFreeString(stamp);
+        stamp = nullptr;
+        if (SUCCEEDED(hr = catalogue->GetChangeStamp(&stamp))) {
+            std::printf("changed\n");
+            hr = ListCategory(category);
+        }
+    }
+    SysFreeString(stamp);
+    catalogue->Release();
+    return hr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,8 +99,10 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    const long changes = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0;
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
-    const HRESULT hr = ListCategory(category);
+    HRESULT hr = ListCategory(category);
+    if (SUCCEEDED(hr) && changes > 0) hr = ListAfterEachChange(category, changes);
     CoUninitialize();
     if (FAILED(hr)) {
         std::fprintf(stderr, "list_plugins: failed with 0x%08lX\n", static_cast<unsigned long>(hr));

@@ -1,11 +1,14 @@
 // The catalogue through the tool: installing the example plugins, listing, showing and
-// exporting them, registering, amending and removing plugins, with texts outside ASCII.
+// exporting them, registering, amending and removing plugins, with texts outside ASCII;
+// finding them by interface and watching the catalogue change.
 #include "tool_workspace.h"
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -252,6 +255,56 @@ TEST_F(CatalogueTest, ACatalogueThatIsThereButCannotBeReadIsAnErrorNotAnEmptyLis
     EXPECT_EQ(check.status, 1) << check;
     EXPECT_THAT(check.err, HasSubstr("cannot read"));
     EXPECT_THAT(check.out, ::testing::Not(HasSubstr("no catalogue file yet")));
+}
+
+TEST_F(CatalogueTest, FindListsThePluginsOfAnInterfaceAcrossCategories)
+{
+    InstallExamples();
+    const std::string Seeking = "{ED05FEE3-FD1F-40DF-8C94-4D0EDEF19B7C}";
+    const std::string Rendering = "{9BD86335-6DED-41A9-94D3-817117EEED88}";
+    EXPECT_THAT(Lines(Succeed({"find", "--implements", Seeking}).out),
+                ElementsAre("PLUGIN                                  NAME         COMPANY              VERSION  SORT ORDER",
+                            WavDecoder + "  WAV Decoder  Example Media Works  1.0.0    10",
+                            Mp3Decoder + "  MP3 Decoder  Example Media Works  1.2.0    20"));
+    EXPECT_THAT(Succeed({"find", "--implements", Rendering}).out, HasSubstr(VideoRenderer + "  Video Renderer"));
+    const ToolRun none = Run({"find", "--implements", Rendering, Decoders});
+    EXPECT_EQ(none.status, 0) << none;
+    EXPECT_THAT(none.err, HasSubstr("no plugin implements"));
+
+    const ptree found = ParseJson(Succeed({"find", "--implements", Seeking, "--json"}).out);
+    EXPECT_EQ(found.get<std::string>("implements"), Seeking);
+    std::vector<std::string> plugins;
+    for (const auto &plugin : found.get_child("plugins")) {
+        ExpectEveryPluginField(plugin.second);
+        plugins.push_back(plugin.second.get<std::string>("plugin"));
+    }
+    EXPECT_THAT(plugins, ElementsAre(WavDecoder, Mp3Decoder));
+
+    EXPECT_EQ(Run({"find"}).status, 2);
+    EXPECT_EQ(Run({"find", "--implements", "not a GUID"}).status, 2);
+}
+
+TEST_F(CatalogueTest, WatchPrintsALineForAChangeWithTheCountsThatChanged)
+{
+    RegisterServers();
+#ifdef _WIN32
+    constexpr int kStartSeconds = 6, kTimeout = 15; // a Wine process takes a while to start
+#else
+    constexpr int kStartSeconds = 2, kTimeout = 6;
+#endif
+    ToolRun watched;
+    std::thread watcher([&] { watched = Run({"watch", "--timeout", std::to_string(kTimeout)}); });
+    std::this_thread::sleep_for(std::chrono::seconds(kStartSeconds));
+    // Replaced as another tool would replace it (the tool's runs share their output files).
+    const fs::path written = Catalogue().string() + ".new";
+    std::ofstream(written) << "<XMLRegistry><Keys><Key Id=\"" << Category << "\"><Keys><Key Id=\"" << Plugin
+                           << "\" /></Keys></Key></Keys></XMLRegistry>\n";
+    fs::rename(written, Catalogue());
+    watcher.join();
+    EXPECT_EQ(watched.status, 0) << watched;
+    const std::vector<std::string> lines = Lines(watched.out);
+    ASSERT_EQ(lines.size(), 1u) << watched;
+    EXPECT_THAT(lines[0], HasSubstr("Z  " + Category + " 0 -> 1"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The scripting examples under Wine's own script host, against the servers registered as a
 # setup program registers them: their listings equal "zrpb show" for every plugin, a failure
-# shows its description, and the ProgID creates the class until the server is unregistered.
+# shows its description, the watch examples see a registration made while they wait, and the
+# ProgIDs create the classes until the server is unregistered.
 # Usage: scripting_test.sh <build bin folder> <examples/scripting folder> <scratch folder>
 # ZRPB_WINEARCH (win32 or win64) is the bitness of the build, and of the prefix made for it.
 set -euo pipefail
@@ -68,6 +69,24 @@ for language in js vbs; do
   diff -u "$scratch/error.expected" "$scratch/error.$language.txt" || fail "error.$language"
 done
 
+# The watch examples list, wait for a change and list again. The registration is made again
+# every few seconds until the script ends: the script host takes a while to start, and a change
+# made before it has its stamp is no change to it.
+watched="{3B0D6C1E-8F1A-4E55-9C3D-2A7B5E9F0C42}"
+for language in js vbs; do
+  script "watch.$language" "$first" 1 >"$scratch/watch.$language.txt" &
+  watcher=$!
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 3
+    kill -0 "$watcher" 2>/dev/null || break
+    zrpb register "$watched" "$first" --name "EN=Watched $attempt" >/dev/null
+  done
+  wait "$watcher" || fail "watch.$language failed"
+  sed -n '/^changed$/,$p' "$scratch/watch.$language.txt" | grep -q "^$watched  Watched" ||
+    fail "watch.$language did not list the plugin registered while it waited"
+  zrpb remove "$watched" "$first" >/dev/null
+done
+
 # Creation by name works while the server is registered, and not after regsvr32 /u.
 cat >"$scratch/create.vbs" <<'VBS'
 On Error Resume Next
@@ -75,12 +94,12 @@ Dim service
 Set service = CreateObject(WScript.Arguments(0))
 If Err.Number = 0 Then WScript.Echo "created" Else WScript.Echo "not created"
 VBS
-for progid in ZRPluginBase.Registration ZRPluginBase.Registration.1 ZRCollections.StringMap ZRCollections.StringList.1; do
+for progid in ZRPluginBase.Registration ZRPluginBase.Registration.1 ZRPluginBase.Catalogue ZRPluginBase.Catalogue.1 ZRCollections.StringMap ZRCollections.StringList.1; do
   [ "$(script create.vbs "$progid")" = created ] || fail "CreateObject(\"$progid\") after regsvr32"
 done
 wine regsvr32 /s /u "$(win "$scratch/bin/ZRPluginBase.dll")"
 wine regsvr32 /s /u "$(win "$scratch/bin/ZRCollections.dll")"
-for progid in ZRPluginBase.Registration ZRPluginBase.Registration.1 ZRCollections.StringMap ZRCollections.StringList.1; do
+for progid in ZRPluginBase.Registration ZRPluginBase.Registration.1 ZRPluginBase.Catalogue ZRPluginBase.Catalogue.1 ZRCollections.StringMap ZRCollections.StringList.1; do
   [ "$(script create.vbs "$progid")" = "not created" ] || fail "CreateObject(\"$progid\") after regsvr32 /u"
 done
 

@@ -1,6 +1,8 @@
 // The class object and the module's lock count, as clients of the exports see them.
 #include "tests/module/module_fixture.h"
 
+#include "kit/bstr.h"
+
 namespace moduletest {
 namespace {
 
@@ -57,6 +59,22 @@ TEST_F(ClassObjectTest, CreatedServiceAnswersItsInterfaces)
     EXPECT_EQ(static_cast<IUnknown *>(helper.Get()), static_cast<IUnknown *>(helperEx.Get()));
     ComPtr<IClassFactory> notServed;
     EXPECT_EQ(service.QueryInterface(IID_IClassFactory, notServed), E_NOINTERFACE);
+}
+
+TEST_F(ClassObjectTest, TheModuleServesTheCatalogueClassToo)
+{
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(server.getClassObject(CLSID_ZRPBCatalogue, IID_IClassFactory, factory.AsOut()), S_OK);
+    ComPtr<IZRPBCatalogue> catalogue;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IZRPBCatalogue, catalogue.AsOut()), S_OK);
+    kit::BString stamp;
+    EXPECT_EQ(catalogue->GetChangeStamp(&stamp), S_OK);
+    EXPECT_FALSE(stamp.IsNull());
+    ComPtr<IDispatch> dispatch;
+    EXPECT_EQ(catalogue.QueryInterface(IID_IDispatch, dispatch), S_OK);
+    ComPtr<IZRPBRegistration> notServed;
+    EXPECT_EQ(catalogue.QueryInterface(IID_IZRPBRegistration, notServed), E_NOINTERFACE);
+    EXPECT_EQ(server.canUnloadNow(), S_FALSE) << "a live catalogue object holds the module";
 }
 
 TEST_F(ClassObjectTest, UnloadingFollowsTheLockCount)

@@ -72,6 +72,36 @@ TEST_F(SelfRegistrationTest, RegistersTheProgIdsAndUnregistrationRemovesThem)
     EXPECT_FALSE(KeyExists(independent));
 }
 
+// The catalogue class comes with a script of its own: its class key, with the ProgID back-links
+// that scripts' CreateObject does not need but tools show, and its two ProgIDs.
+TEST_F(SelfRegistrationTest, RegistersTheCatalogueClassWithItsProgIdsAndRemovesThem)
+{
+    const WString clsid = OLESTR("{B7D25E94-0C3F-4A61-9F28-E5417A6C3D0B}");
+    const WString classKey = WString(OLESTR("CLSID\\")) + clsid;
+    const WString versioned = OLESTR("ZRPluginBase.Catalogue.1");
+    const WString independent = OLESTR("ZRPluginBase.Catalogue");
+    ASSERT_EQ(server.registerServer(), S_OK);
+    const struct {
+        WString key;
+        const OLECHAR *name;
+        WString expected;
+    } cases[] = {
+        {classKey, nullptr, OLESTR("ZRPBCatalogue Class")},
+        {classKey, OLESTR("AppID"), kAppId},
+        {classKey + OLESTR("\\InprocServer32"), nullptr, modulePath},
+        {classKey + OLESTR("\\InprocServer32"), OLESTR("ThreadingModel"), OLESTR("Free")},
+        {classKey + OLESTR("\\ProgID"), nullptr, versioned},
+        {classKey + OLESTR("\\VersionIndependentProgID"), nullptr, independent},
+        {versioned + OLESTR("\\CLSID"), nullptr, clsid},
+        {independent + OLESTR("\\CLSID"), nullptr, clsid},
+        {independent + OLESTR("\\CurVer"), nullptr, versioned},
+    };
+    for (const auto &c : cases) EXPECT_EQ(ReadValue(c.key, c.name), c.expected) << Narrow(c.key);
+
+    ASSERT_EQ(server.unregisterServer(), S_OK);
+    for (const WString &gone : {classKey, versioned, independent}) EXPECT_FALSE(KeyExists(gone)) << Narrow(gone);
+}
+
 TEST_F(SelfRegistrationTest, ReRegistrationReplacesTheClassKeyAndKeepsTheAppId)
 {
     ASSERT_EQ(server.registerServer(), S_OK);

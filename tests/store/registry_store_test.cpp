@@ -1,5 +1,6 @@
 // The cache: when the file is read, what a reader sees, and how a write reaches later
 // accesses. "Another process" is played by the test writing the file itself.
+#include "store/catalogue_watch.h"
 #include "store/installation_view.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
@@ -282,7 +283,7 @@ TEST_F(RegistryCache, WriteAccessCreatesTheFileWhenTheLastHandleGoes)
     EXPECT_EQ(ReadBytes(m_catalogue), "<XMLRegistry>\n    <Keys>\n        <Key Id=\"{CATEGORY}\" />\n    </Keys>\n</XMLRegistry>\n");
 }
 
-TEST_F(RegistryCache, AnotherProcessesChangeIsUnseenUntilAForcedReload)
+TEST_F(RegistryCache, AnotherProcessesChangeIsUnseenUntilAForcedReloadOrUntilThisProcessLearnsOfIt)
 {
     WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Old\" />"));
     EXPECT_EQ(RootKeys(), Names{W(u"Old")});
@@ -290,6 +291,15 @@ TEST_F(RegistryCache, AnotherProcessesChangeIsUnseenUntilAForcedReload)
     EXPECT_EQ(RootKeys(), Names{W(u"Old")});
     EXPECT_EQ(RootKeys(true), (Names{W(u"Old"), W(u"Theirs")}));
     EXPECT_EQ(RootKeys(), (Names{W(u"Old"), W(u"Theirs")})) << "the reload replaced the cache";
+
+    // Once this process has looked at the file's stamp and found it changed, the next read
+    // loads the file instead of the cached version.
+    watch::CurrentStamp(m_path);
+    EXPECT_EQ(RootKeys(), (Names{W(u"Old"), W(u"Theirs")})) << "a first look reads the file again, which is the same";
+    WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"Later\" />"));
+    EXPECT_EQ(RootKeys(), (Names{W(u"Old"), W(u"Theirs")})) << "not learned yet";
+    watch::CurrentStamp(m_path);
+    EXPECT_EQ(RootKeys(), Names{W(u"Later")});
 }
 
 TEST_F(RegistryCache, AWriteHereKeepsAnotherProcessesChangeAndRefreshesTheCache)

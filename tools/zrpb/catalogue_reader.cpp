@@ -74,11 +74,11 @@ std::vector<WString> ReadInterfaces(IZRPBPluginInfo *info)
     return items;
 }
 
-// Every item of an enumeration, in the enumerator's order.
-std::vector<ComPtr<IZRPBPluginInfo>> Enumerate(IZRPBRegistration *service, REFGUID category)
+ListedPlugin ReadListed(IZRPBPluginInfo *info, const BString &languageKey, std::string_view language);
+
+// Every item of an enumerator, in its order.
+std::vector<ComPtr<IZRPBPluginInfo>> Items(IZRPBPluginInfoEnumerator *enumerator)
 {
-    ComPtr<IZRPBPluginInfoEnumerator> enumerator;
-    ThrowIfFailed(service->EnumeratePlugins(category, &enumerator), "IZRPBRegistration::EnumeratePlugins");
     std::vector<ComPtr<IZRPBPluginInfo>> items;
     for (;;) {
         VARIANT_BOOL more = VARIANT_FALSE;
@@ -89,6 +89,35 @@ std::vector<ComPtr<IZRPBPluginInfo>> Enumerate(IZRPBRegistration *service, REFGU
         items.push_back(std::move(item));
     }
     return items;
+}
+
+std::vector<ComPtr<IZRPBPluginInfo>> Enumerate(IZRPBRegistration *service, REFGUID category)
+{
+    ComPtr<IZRPBPluginInfoEnumerator> enumerator;
+    ThrowIfFailed(service->EnumeratePlugins(category, &enumerator), "IZRPBRegistration::EnumeratePlugins");
+    return Items(enumerator.Get());
+}
+
+std::vector<ComPtr<IZRPBPluginInfo>> Implementing(IZRPBCatalogue *catalogue, REFIID iid, REFGUID category)
+{
+    ComPtr<IZRPBPluginInfoEnumerator> enumerator;
+    ThrowIfFailed(catalogue->FindImplementing(iid, category, &enumerator), "IZRPBCatalogue::FindImplementing");
+    return Items(enumerator.Get());
+}
+
+std::vector<ListedPlugin> Listed(const std::vector<ComPtr<IZRPBPluginInfo>> &items, std::string_view language)
+{
+    const BString languageKey(kit::FromUtf8(std::string(language)));
+    std::vector<ListedPlugin> lines;
+    for (const ComPtr<IZRPBPluginInfo> &item : items) lines.push_back(ReadListed(item.Get(), languageKey, language));
+    return lines;
+}
+
+std::vector<PluginRecord> Records(const std::vector<ComPtr<IZRPBPluginInfo>> &items)
+{
+    std::vector<PluginRecord> plugins;
+    for (const ComPtr<IZRPBPluginInfo> &item : items) plugins.push_back(ReadPlugin(item.Get()));
+    return plugins;
 }
 
 // A listing's line. Each of the tables is a collection object to be made; most plugins need
@@ -162,18 +191,23 @@ std::vector<CategorySummary> ReadCategorySummaries(IZRPBRegistration *service)
 
 std::vector<PluginRecord> ReadPlugins(IZRPBRegistration *service, REFGUID category)
 {
-    std::vector<PluginRecord> plugins;
-    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, category)) plugins.push_back(ReadPlugin(item.Get()));
-    return plugins;
+    return Records(Enumerate(service, category));
 }
 
 std::vector<ListedPlugin> ReadListing(IZRPBRegistration *service, REFGUID category, std::string_view language)
 {
-    const BString languageKey(kit::FromUtf8(std::string(language)));
-    std::vector<ListedPlugin> lines;
-    for (const ComPtr<IZRPBPluginInfo> &item : Enumerate(service, category))
-        lines.push_back(ReadListed(item.Get(), languageKey, language));
-    return lines;
+    return Listed(Enumerate(service, category), language);
+}
+
+std::vector<PluginRecord> ReadImplementing(IZRPBCatalogue *catalogue, REFIID iid, REFGUID category)
+{
+    return Records(Implementing(catalogue, iid, category));
+}
+
+std::vector<ListedPlugin> ReadImplementingListing(IZRPBCatalogue *catalogue, REFIID iid, REFGUID category,
+                                                  std::string_view language)
+{
+    return Listed(Implementing(catalogue, iid, category), language);
 }
 
 } // namespace zrpb

@@ -27,16 +27,27 @@ ComApartment::ComApartment() : m_apartment(kit::EnterApartment(COINIT_MULTITHREA
     ThrowIfFailed(m_apartment.Get(), "CoInitializeEx");
 }
 
-kit::ComPtr<IZRPBRegistration> CreateRegistrationService()
+template <class Interface>
+kit::ComPtr<Interface> Create(REFCLSID clsid, REFIID iid, const char *operation)
 {
-    kit::ComPtr<IZRPBRegistration> service;
-    const HRESULT hr = CoCreateInstance(CLSID_ZRPBRegistration, nullptr, CLSCTX_INPROC_SERVER,
-                                        IID_IZRPBRegistration, service.AsOut());
+    kit::ComPtr<Interface> object;
+    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.AsOut());
     if (FAILED(hr)) {
         const std::string hint = ActivationHint();
-        ThrowCallFailure("CoCreateInstance(ZRPBRegistration)", hr, hint.empty() ? nullptr : hint.c_str());
+        ThrowCallFailure(operation, hr, hint.empty() ? nullptr : hint.c_str());
     }
-    return service;
+    return object;
+}
+
+kit::ComPtr<IZRPBRegistration> CreateRegistrationService()
+{
+    return Create<IZRPBRegistration>(CLSID_ZRPBRegistration, IID_IZRPBRegistration,
+                                     "CoCreateInstance(ZRPBRegistration)");
+}
+
+kit::ComPtr<IZRPBCatalogue> CreateCatalogue()
+{
+    return Create<IZRPBCatalogue>(CLSID_ZRPBCatalogue, IID_IZRPBCatalogue, "CoCreateInstance(ZRPBCatalogue)");
 }
 
 kit::ComPtr<IZRPBModuleInstallation> ModuleInstallationOf(const kit::ComPtr<IZRPBRegistration> &service)

@@ -1,5 +1,5 @@
-// The tool's COM side: the apartment of the main thread and the registration service, the
-// only object the tool ever creates.
+// The tool's COM side: the apartment of the main thread and the two objects the tool creates,
+// the registration service and the catalogue.
 #pragma once
 
 #include "kit/com_ptr.h"
@@ -22,6 +22,8 @@ private:
 // The registration service through COM activation; a failure names the cure when the
 // server is not registered.
 kit::ComPtr<IZRPBRegistration> CreateRegistrationService();
+// The catalogue object (queries by interface, change stamps) the same way.
+kit::ComPtr<IZRPBCatalogue> CreateCatalogue();
 
 // The service's installation of single modules, which also collects a batch of commits and
 // removals into one write of the catalogue.

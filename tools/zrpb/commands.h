@@ -27,6 +27,8 @@ const Command &PruneCommand();
 const Command &ImportCommand();
 const Command &ServerCommand();
 const Command &TypelibCommand();
+const Command &FindCommand();
+const Command &WatchCommand();
 // What "install" runs in its worker process.
 const Command &InstallWorkerCommand();
 

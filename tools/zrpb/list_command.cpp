@@ -54,10 +54,7 @@ void ListPlugins(IZRPBRegistration *service, REFGUID category, const std::string
         WriteError("zrpb list: no plugins in category " + GuidText(category) + "\n");
         return;
     }
-    TextColumns table;
-    AddListHeader(table);
-    for (const ListedPlugin &plugin : plugins) AddListRow(table, plugin);
-    WriteOut(table.Text());
+    WriteOut(ListingText(plugins));
 }
 
 int Run(const ParsedCommand &arguments)
@@ -84,8 +81,7 @@ const Command &ListCommand()
         {"list",
          "[CATEGORY]",
          "Lists the categories, or the plugins of one category in the catalogue's sort order.",
-         {{"lang", OptionKind::Value, "KEY", "the visible name to show (default EN; else the first one stored)"},
-          {"json", OptionKind::Flag, "", "write JSON instead of text"}},
+         {kLanguageOption, kJsonOption},
          0,
          1,
          "Without CATEGORY: each category's GUID and its number of plugins. With CATEGORY: each\n"

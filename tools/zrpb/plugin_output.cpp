@@ -102,4 +102,12 @@ void AddListRow(TextColumns &table, const ListedPlugin &plugin)
                   SortOrderText(plugin.hasSortOrder, plugin.sortOrder)});
 }
 
+std::string ListingText(const std::vector<ListedPlugin> &plugins)
+{
+    TextColumns table;
+    AddListHeader(table);
+    for (const ListedPlugin &plugin : plugins) AddListRow(table, plugin);
+    return table.Text();
+}
+
 } // namespace zrpb

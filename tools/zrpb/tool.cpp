@@ -13,9 +13,9 @@ namespace {
 
 std::vector<const Command *> AllCommands()
 {
-    return {&ListCommand(),    &ShowCommand(),   &RegisterCommand(), &RemoveCommand(), &InstallCommand(),
-            &ModulesCommand(), &CheckCommand(),  &PruneCommand(),    &ExportCommand(), &ImportCommand(),
-            &ServerCommand(),  &TypelibCommand(), &InstallWorkerCommand()};
+    return {&ListCommand(),    &ShowCommand(),    &RegisterCommand(), &RemoveCommand(), &InstallCommand(),
+            &ModulesCommand(), &CheckCommand(),   &PruneCommand(),    &ExportCommand(), &ImportCommand(),
+            &FindCommand(),    &WatchCommand(),   &ServerCommand(),   &TypelibCommand(), &InstallWorkerCommand()};
 }
 
 const Command *FindCommand(const std::string &name)

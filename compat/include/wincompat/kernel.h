@@ -79,3 +79,4 @@ STDAPI_(HLOCAL) LocalFree(HLOCAL hMem);
 #include "module.h"
 #include "files.h"
 #include "message.h"
+#include "waits.h"
