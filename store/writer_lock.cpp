@@ -19,6 +19,25 @@ constexpr auto kFirstPause = std::chrono::milliseconds(1);
 constexpr auto kLongestPause = std::chrono::milliseconds(10);
 
 std::atomic<DWORD> g_waitLimitMs{CCatalogueWriterLock::kDefaultWaitLimitMs};
+std::atomic<DWORD> g_longestWaitMs{0};
+
+// Keeps the longest wait of the process: the figure the stress runs print.
+class WaitClock {
+public:
+    WaitClock() : m_start(Clock::now()) {}
+    WaitClock(const WaitClock &) = delete;
+    WaitClock &operator=(const WaitClock &) = delete;
+    ~WaitClock()
+    {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
+        const DWORD ms = static_cast<DWORD>(std::min<long long>(waited, 0xFFFFFFFF));
+        DWORD longest = g_longestWaitMs.load();
+        while (ms > longest && !g_longestWaitMs.compare_exchange_weak(longest, ms)) {}
+    }
+
+private:
+    Clock::time_point m_start;
+};
 
 // A gate rather than a mutex: the copy that holds it may be released on another thread
 // than the one that opened it.
@@ -68,8 +87,11 @@ kit::WString CCatalogueWriterLock::LockFilePath(const kit::WString &cataloguePat
 
 void CCatalogueWriterLock::SetWaitLimitForTesting(DWORD milliseconds) noexcept { g_waitLimitMs.store(milliseconds); }
 
+DWORD CCatalogueWriterLock::LongestWaitForTesting() noexcept { return g_longestWaitMs.load(); }
+
 CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath) : m_path(cataloguePath)
 {
+    const WaitClock clock;
     kit::WString lockPath = LockFilePath(m_path);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_waitLimitMs.load());
     // Nothing after this may throw, or the gate would stay closed.

@@ -28,6 +28,9 @@ public:
     static constexpr DWORD kDefaultWaitLimitMs = 30000;
     // Test seam: the wait limit of later locks, process-wide.
     static void SetWaitLimitForTesting(DWORD milliseconds) noexcept;
+    // Test seam: the longest single wait of this process so far, in milliseconds, from the
+    // constructor's start until the lock was held or the wait given up.
+    static DWORD LongestWaitForTesting() noexcept;
 
 private:
     kit::WString m_path;
