@@ -99,7 +99,8 @@ STDAPI_(HANDLE) CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LP
 
 STDAPI_(BOOL) CloseHandle(HANDLE hObject)
 {
-    return wincompat::RemoveHandle(hObject, wincompat::IsKind<FileObject>) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
+    constexpr auto closable = [](const wincompat::KernelObject &object) { return object.ClosedByCloseHandle(); };
+    return wincompat::RemoveHandle(hObject, closable) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
 }
 
 STDAPI_(BOOL) ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
