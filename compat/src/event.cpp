@@ -1,7 +1,9 @@
 // Events over a futex word. A named event's word lives in a shared-memory object of its own
 // that every process opening the name maps; a count of its handles in the word lets the last
 // closer remove the object, so names do not pile up in /dev/shm. While the last closer
-// removes it, the count is -1 and an opener waits for the removal and makes a new one.
+// removes it, the count is -1 and an opener waits for the removal and makes a new one. The
+// object of a process that was killed with a handle open stays; the first named event a
+// process makes removes those whose maker has ended.
 #include <windows.h>
 
 #include "kernel_object.h"
@@ -12,8 +14,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <sched.h>
@@ -30,11 +35,14 @@ struct EventWord {
     std::atomic<uint32_t> signaled;
     std::atomic<int32_t> handles; // named events only; -1 while the object is removed
     uint32_t manualReset;
+    std::atomic<int32_t> maker; // the process that made it (named events only)
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == sizeof(uint32_t),
               "the futex word is the atomic itself");
 
 uint32_t *FutexAddress(std::atomic<uint32_t> &word) { return reinterpret_cast<uint32_t *>(&word); }
+
+constexpr char kSharedPrefix[] = "wincompat.event.";
 
 // The shared-memory name of an event name: its UTF-8 bytes hashed (FNV-1a, 64 bits).
 std::string SharedName(LPCWSTR name)
@@ -42,7 +50,7 @@ std::string SharedName(LPCWSTR name)
     uint64_t hash = 0xCBF29CE484222325ull;
     for (unsigned char byte : wincompat::ToUtf8(name)) hash = (hash ^ byte) * 0x100000001B3ull;
     char text[40];
-    std::snprintf(text, sizeof text, "/wincompat.event.%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "/%s%016llx", kSharedPrefix, static_cast<unsigned long long>(hash));
     return text;
 }
 
@@ -115,6 +123,29 @@ EventWord *OpenWord(const std::string &name, bool create, bool &created)
     }
 }
 
+// Removes the events left behind by processes that were killed while they held them.
+void RemoveOrphans()
+{
+    DIR *folder = opendir("/dev/shm");
+    if (!folder) return;
+    while (const dirent *entry = readdir(folder)) {
+        if (std::strncmp(entry->d_name, kSharedPrefix, sizeof kSharedPrefix - 1) != 0) continue;
+        const std::string name = std::string("/") + entry->d_name;
+        const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (fd < 0) continue;
+        struct stat info;
+        void *mapped = fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(sizeof(EventWord))
+                           ? mmap(nullptr, sizeof(EventWord), PROT_READ, MAP_SHARED, fd, 0)
+                           : MAP_FAILED;
+        close(fd);
+        if (mapped == MAP_FAILED) continue;
+        const pid_t maker = static_cast<const EventWord *>(mapped)->maker.load();
+        munmap(mapped, sizeof(EventWord));
+        if (maker > 0 && kill(maker, 0) != 0 && errno == ESRCH) shm_unlink(name.c_str());
+    }
+    closedir(folder);
+}
+
 HANDLE AddEvent(std::shared_ptr<EventObject> event, bool existed)
 {
     HANDLE handle = wincompat::AddHandle(std::move(event));
@@ -136,6 +167,10 @@ STDAPI_(HANDLE) CreateEventW(struct _SECURITY_ATTRIBUTES *, BOOL bManualReset, B
     return wincompat::Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
         if (!lpName || !*lpName)
             return AddEvent(std::make_shared<EventObject>(bManualReset != FALSE, bInitialState != FALSE), false);
+        // Once in each process, a forked one included.
+        static std::atomic<pid_t> swept{0};
+        const pid_t self = getpid();
+        if (swept.exchange(self) != self) RemoveOrphans();
         const std::string name = SharedName(lpName);
         bool created = false;
         EventWord *word = OpenWord(name, true, created);
@@ -144,6 +179,7 @@ STDAPI_(HANDLE) CreateEventW(struct _SECURITY_ATTRIBUTES *, BOOL bManualReset, B
         if (created) {
             word->manualReset = bManualReset != FALSE;
             word->signaled.store(bInitialState ? 1 : 0);
+            word->maker.store(static_cast<int32_t>(getpid()));
         }
         return AddEvent(std::make_shared<EventObject>(word, name), !created);
     });
