@@ -112,6 +112,7 @@ TEST_F(LoadTest, ManyProcessesCommitWithinTheDefaultWaitLimit)
                 "%.1f s, longest wait %lu ms\n",
                 size.processes, size.threads, static_cast<unsigned long long>(size.commits), run.failed.size(),
                 run.timeouts, lost, run.seconds, run.longestWaitMs);
+    std::fflush(stdout);
 
     if (EnvironmentNumber("ZRPB_STRESS_BASELINE", 0) == 0) return;
     const uint64_t all = size.processes * size.threads * size.commits;
@@ -119,6 +120,7 @@ TEST_F(LoadTest, ManyProcessesCommitWithinTheDefaultWaitLimit)
     EXPECT_EQ(serial.failed.size(), 0u);
     std::printf("load test: the same %llu commits from one thread: %.1f s (the run took %.2f of it)\n",
                 static_cast<unsigned long long>(all), serial.seconds, run.seconds / serial.seconds);
+    std::fflush(stdout);
 }
 
 } // namespace

@@ -53,11 +53,6 @@ int main(int argc, char **argv)
                    : 3;
     }
     if (mode == "churn" && argc == 6) {
-        // 64 writers in 8 processes queue for one lock that is taken by polling, which is not
-        // fair: under a sanitizer or Wine on a loaded machine a writer can wait beyond the 30 s
-        // limit while the others take turns. What this test checks is what the file holds, so
-        // its writers wait as long as it takes (the limit itself is tested in tests/store).
-        CCatalogueWriterLock::SetWaitLimitForTesting(10 * 60 * 1000);
         const uint32_t processNumber = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
         const int threads = std::atoi(argv[4]);
         const uint64_t commits = std::strtoull(argv[5], nullptr, 10);
