@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <set>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,25 +33,28 @@ private:
 
 // The paths whose lock each thread of this process holds or waits for. Only the test of a
 // thread waiting for itself needs it: the queue orders the threads as it orders processes.
+// Each entry is the lock's own path, so that taking it out allocates nothing.
 class LockHolders {
 public:
     // Raises E_UNEXPECTED when this thread holds the path already.
     void Add(const kit::WString &path, std::thread::id thread)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_holders.emplace(path, thread).second) AtlThrow(E_UNEXPECTED);
+        for (const auto &[held, holder] : m_holders)
+            if (holder == thread && *held == path) AtlThrow(E_UNEXPECTED);
+        m_holders.emplace_back(&path, thread);
     }
 
-    void Remove(const kit::WString &path, std::thread::id thread) noexcept
+    void Remove(const kit::WString &path) noexcept
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        const auto found = m_holders.find({path, thread});
+        const auto found = std::find_if(m_holders.begin(), m_holders.end(), [&](const auto &entry) { return entry.first == &path; });
         if (found != m_holders.end()) m_holders.erase(found);
     }
 
 private:
     std::mutex m_mutex;
-    std::set<std::pair<kit::WString, std::thread::id>> m_holders;
+    std::vector<std::pair<const kit::WString *, std::thread::id>> m_holders;
 };
 
 LockHolders &Holders()
@@ -115,19 +119,20 @@ void CCatalogueWriterLock::SetWaitLimitForTesting(DWORD milliseconds) noexcept {
 DWORD CCatalogueWriterLock::LongestWaitForTesting() noexcept { return g_longestWaitMs.load(); }
 
 CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath)
-    : m_path(cataloguePath), m_thread(std::this_thread::get_id())
+    : m_path(cataloguePath)
 {
     const WaitClock clock;
-    const ULONGLONG deadline = GetTickCount64() + g_waitLimitMs.load();
+    // The tick counts whole milliseconds: one more, so that no wait ends short of the limit.
+    const ULONGLONG deadline = GetTickCount64() + g_waitLimitMs.load() + 1;
     const kit::WString lockPath = LockFilePath(m_path);
-    Holders().Add(m_path, m_thread);
+    Holders().Add(m_path, std::this_thread::get_id());
     // Nothing after this may throw, or the path would stay listed.
     m_status = Acquire(lockPath, deadline);
     m_listed = SUCCEEDED(m_status);
     if (!m_listed) {
         m_queue.reset();
         m_lockFile.Close();
-        Holders().Remove(m_path, m_thread);
+        Holders().Remove(m_path);
     }
 }
 
@@ -160,5 +165,5 @@ CCatalogueWriterLock::~CCatalogueWriterLock()
     // After the byte: the writer woken next finds it free.
     m_queue.reset();
     m_lockFile.Close();
-    if (m_listed) Holders().Remove(m_path, m_thread);
+    if (m_listed) Holders().Remove(m_path);
 }

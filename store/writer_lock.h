@@ -20,7 +20,6 @@
 #include "store/writer_queue.h"
 
 #include <optional>
-#include <thread>
 
 class CCatalogueWriterLock {
 public:
@@ -52,7 +51,6 @@ private:
     HRESULT Acquire(const kit::WString &lockPath, ULONGLONG deadline) noexcept;
 
     kit::WString m_path;
-    std::thread::id m_thread;
     FileHandle m_lockFile;
     std::optional<CWriterQueue> m_queue;
     HRESULT m_status = E_UNEXPECTED;

@@ -1,6 +1,7 @@
 #include "store/writer_queue.h"
 
 #include <algorithm>
+#include <array>
 
 // The lock file. Byte 0 is the writer byte, the one byte earlier writers locked, so that they
 // and this queue's writers still keep each other out. The queue's data lies from offset 16 on,
@@ -104,19 +105,30 @@ uint64_t NewQueueId(const void *seed)
 }
 
 // "Local\ZRPluginBase.writer.<queue>.<ticket>": in the session's namespace, as the other
-// writers of a catalogue normally are; others are woken by their own looks.
-kit::WString DoorbellName(uint64_t queueId, uint64_t ticket)
-{
-    static constexpr char kPrefix[] = "Local\\ZRPluginBase.writer.";
-    kit::WString name(kPrefix, kPrefix + sizeof kPrefix - 1);
-    auto hex = [&](uint64_t value) {
-        for (int shift = 60; shift >= 0; shift -= 4) name += static_cast<WCHAR>("0123456789abcdef"[(value >> shift) & 15]);
-    };
-    hex(queueId);
-    name += static_cast<WCHAR>('.');
-    hex(ticket);
-    return name;
-}
+// writers of a catalogue normally are; others are woken by their own looks. Made without an
+// allocation, as the queue's work must not fail for want of memory.
+class DoorbellName {
+public:
+    DoorbellName(uint64_t queueId, uint64_t ticket) noexcept
+    {
+        WCHAR *out = m_text.data();
+        for (const char *p = "Local\\ZRPluginBase.writer."; *p; ++p) *out++ = static_cast<WCHAR>(*p);
+        out = Hex(out, queueId);
+        *out++ = static_cast<WCHAR>('.');
+        out = Hex(out, ticket);
+        *out = 0;
+    }
+    const WCHAR *c_str() const noexcept { return m_text.data(); }
+
+private:
+    static WCHAR *Hex(WCHAR *out, uint64_t value) noexcept
+    {
+        for (int shift = 60; shift >= 0; shift -= 4) *out++ = static_cast<WCHAR>("0123456789abcdef"[(value >> shift) & 15]);
+        return out;
+    }
+
+    std::array<WCHAR, 64> m_text{};
+};
 
 // The guard: held for the few reads and writes of one change of the queue. Taken by trying,
 // as a blocking lock could not give up at the deadline (Windows cannot cancel a blocking
