@@ -2,26 +2,16 @@
 // that makes a named event; one whose maker still runs is left alone.
 #include <windows.h>
 
+#include "in_child.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <random>
 #include <string>
-#include <sys/mman.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-// Runs body in a child process; its exit status.
-template <class F> int InChild(F body)
-{
-    const pid_t child = fork();
-    if (child == 0) _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(EventOrphans, TheEventOfAKilledMakerGoesWithTheNextMaker)
 {
