@@ -1,5 +1,5 @@
 // The writer lock on posix: the rights a new lock file gets, and writers killed while they
-// hold the lock or wait for it, which must not hold the others up.
+// hold the lock or wait for it, or stopped while they wait, which must not hold the others up.
 #include "writer_lock_test_support.h"
 
 #include <csignal>
@@ -69,7 +69,7 @@ TEST_F(LockFileRights, BesideNoCatalogueItKeepsTheProcessDefaults)
 }
 
 // A writer in another process that takes the lock (or waits for it) until it is killed.
-class KilledWriter : public WriterLockTest {
+class OtherWriter : public WriterLockTest {
 protected:
     void TearDown() override
     {
@@ -99,7 +99,7 @@ protected:
     pid_t m_child = -1;
 };
 
-TEST_F(KilledWriter, AHolderKilledWhileOthersWaitLetsTheNextOneGo)
+TEST_F(OtherWriter, AHolderKilledWhileOthersWaitLetsTheNextOneGo)
 {
     StartChildWriter();
     WaitForAskers(1);
@@ -111,13 +111,30 @@ TEST_F(KilledWriter, AHolderKilledWhileOthersWaitLetsTheNextOneGo)
     EXPECT_EQ(waited, S_OK);
 }
 
-TEST_F(KilledWriter, AWriterKilledWhileItWaitsIsPassedOver)
+TEST_F(OtherWriter, AWriterKilledWhileItWaitsIsPassedOver)
 {
     auto holder = std::make_unique<CCatalogueWriterLock>(m_path);
     ASSERT_EQ(holder->Status(), S_OK);
     StartChildWriter();
     WaitForAskers(2);
     Kill();
+    HRESULT waited = E_FAIL;
+    std::thread waiter([&] { waited = CCatalogueWriterLock(m_path).Status(); });
+    WaitForAskers(3);
+    holder.reset();
+    waiter.join();
+    EXPECT_EQ(waited, S_OK);
+}
+
+// Stopped as by a debugger, its process lives on and keeps its ticket; when its turn comes and
+// it does not take the lock, it is passed over after a few seconds.
+TEST_F(OtherWriter, AWriterStoppedWhileItWaitsIsPassedOver)
+{
+    auto holder = std::make_unique<CCatalogueWriterLock>(m_path);
+    ASSERT_EQ(holder->Status(), S_OK);
+    StartChildWriter();
+    WaitForAskers(2);
+    ASSERT_EQ(kill(m_child, SIGSTOP), 0);
     HRESULT waited = E_FAIL;
     std::thread waiter([&] { waited = CCatalogueWriterLock(m_path).Status(); });
     WaitForAskers(3);
