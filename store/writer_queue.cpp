@@ -284,7 +284,11 @@ void CWriterQueue::Leave() noexcept
 
 ULONGLONG CWriterQueue::TicketsDrawnForTesting(HANDLE lockFile) noexcept
 {
+    // Under the guard: a writer counted here has done drawing.
+    QueueGuard guard(lockFile);
     Header header;
-    if (!ReadAt(lockFile, kHeaderOffset, &header, sizeof header) || header.magic != kMagic) return 0;
+    if (FAILED(guard.Take(GetTickCount64() + 100)) || !ReadAt(lockFile, kHeaderOffset, &header, sizeof header) ||
+        header.magic != kMagic)
+        return 0;
     return header.next - 1;
 }

@@ -9,7 +9,9 @@
 // every half second, which is how a killed holder or an event that could not be opened (a
 // writer of another session) still lets the next one go. A writer whose turn came but that
 // has not taken the writer byte after some seconds (a stopped process) is passed over and
-// draws a new ticket when it wakes.
+// draws a new ticket when it wakes. A process stopped in the microseconds it holds the guard
+// holds the others up until it goes on, as one stopped while it holds the lock does: each of
+// them gives up at its limit.
 #pragma once
 
 #include "kit/handles.h"
@@ -37,7 +39,8 @@ public:
     static constexpr ULONGLONG kWriterByte = 0;
 
     // Test seam: how many tickets the queue of this lock file has given out since it started,
-    // so that a test can let writers ask one after the other.
+    // so that a test can let writers ask one after the other; each of them has finished drawing
+    // its ticket (0 while the queue is busy).
     static ULONGLONG TicketsDrawnForTesting(HANDLE lockFile) noexcept;
 
 private:

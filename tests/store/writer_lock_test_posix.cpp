@@ -96,6 +96,8 @@ protected:
         m_child = -1;
     }
 
+    HRESULT AskAfterAWaitingChild(int signal);
+
     pid_t m_child = -1;
 };
 
@@ -111,36 +113,30 @@ TEST_F(OtherWriter, AHolderKilledWhileOthersWaitLetsTheNextOneGo)
     EXPECT_EQ(waited, S_OK);
 }
 
-TEST_F(OtherWriter, AWriterKilledWhileItWaitsIsPassedOver)
+// A waiting child, something done to it, then a writer of this process that asks after it:
+// what that writer's lock gets once this process's first writer lets go.
+HRESULT OtherWriter::AskAfterAWaitingChild(int signal)
 {
     auto holder = std::make_unique<CCatalogueWriterLock>(m_path);
-    ASSERT_EQ(holder->Status(), S_OK);
+    EXPECT_EQ(holder->Status(), S_OK);
     StartChildWriter();
     WaitForAskers(2);
-    Kill();
+    if (signal == SIGKILL)
+        Kill();
+    else
+        EXPECT_EQ(kill(m_child, signal), 0);
     HRESULT waited = E_FAIL;
     std::thread waiter([&] { waited = CCatalogueWriterLock(m_path).Status(); });
     WaitForAskers(3);
     holder.reset();
     waiter.join();
-    EXPECT_EQ(waited, S_OK);
+    return waited;
 }
+
+TEST_F(OtherWriter, AWriterKilledWhileItWaitsIsPassedOver) { EXPECT_EQ(AskAfterAWaitingChild(SIGKILL), S_OK); }
 
 // Stopped as by a debugger, its process lives on and keeps its ticket; when its turn comes and
 // it does not take the lock, it is passed over after a few seconds.
-TEST_F(OtherWriter, AWriterStoppedWhileItWaitsIsPassedOver)
-{
-    auto holder = std::make_unique<CCatalogueWriterLock>(m_path);
-    ASSERT_EQ(holder->Status(), S_OK);
-    StartChildWriter();
-    WaitForAskers(2);
-    ASSERT_EQ(kill(m_child, SIGSTOP), 0);
-    HRESULT waited = E_FAIL;
-    std::thread waiter([&] { waited = CCatalogueWriterLock(m_path).Status(); });
-    WaitForAskers(3);
-    holder.reset();
-    waiter.join();
-    EXPECT_EQ(waited, S_OK);
-}
+TEST_F(OtherWriter, AWriterStoppedWhileItWaitsIsPassedOver) { EXPECT_EQ(AskAfterAWaitingChild(SIGSTOP), S_OK); }
 
 } // namespace

@@ -33,7 +33,7 @@ protected:
         for (;;) {
             // Opened afresh each time: the first writer may not have made the file yet.
             const kit::ScopedHandle<kit::FileHandleTraits> file(
-                CreateFileW(CCatalogueWriterLock::LockFilePath(m_path).c_str(), GENERIC_READ,
+                CreateFileW(CCatalogueWriterLock::LockFilePath(m_path).c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file.IsValid() && CWriterQueue::TicketsDrawnForTesting(file.Get()) >= count) return;

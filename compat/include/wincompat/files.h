@@ -140,7 +140,8 @@ STDAPI_(DWORD) GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWOR
 // when the handle is closed or its process ends. They are advisory: ReadFile and WriteFile of
 // a range another handle has locked go through, where Windows refuses them, so callers keep
 // their data out of locked ranges as they must on Windows. A handle's own locks do not stack
-// as on Windows (locking a range it holds again succeeds, and unlocking any range succeeds).
+// as on Windows (locking a range it holds again succeeds, and unlocking any range succeeds),
+// and an exclusive lock needs a handle open for writing (Windows takes one for reading too).
 STDAPI_(BOOL) LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
                          DWORD nNumberOfBytesToLockHigh, LPOVERLAPPED lpOverlapped);
 STDAPI_(BOOL) UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,
