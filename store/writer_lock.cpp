@@ -1,60 +1,108 @@
 #include "store/writer_lock.h"
 
+#include "store/file_rights.h"
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The pauses between two tries of another process's lock: short at first, for the usual
-// commit of a few milliseconds, then 10 ms, so that a waiter among busy writers still gets
-// its turn well inside the limit, at a hundred cheap tries a second.
-constexpr auto kFirstPause = std::chrono::milliseconds(1);
-constexpr auto kLongestPause = std::chrono::milliseconds(10);
-
 std::atomic<DWORD> g_waitLimitMs{CCatalogueWriterLock::kDefaultWaitLimitMs};
+std::atomic<DWORD> g_longestWaitMs{0};
 
-// A gate rather than a mutex: the copy that holds it may be released on another thread
-// than the one that opened it.
-class WriterGate {
+// Keeps the longest wait of the process: the figure the stress runs print.
+class WaitClock {
 public:
-    // false when another thread still held it at deadline.
-    bool Enter(const kit::WString &path, Clock::time_point deadline)
+    WaitClock() noexcept : m_start(GetTickCount64()) {}
+    WaitClock(const WaitClock &) = delete;
+    WaitClock &operator=(const WaitClock &) = delete;
+    ~WaitClock()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        auto owner = m_owners.find(path);
-        if (owner != m_owners.end() && owner->second == std::this_thread::get_id()) AtlThrow(E_UNEXPECTED);
-        if (!m_released.wait_until(lock, deadline, [&] { return m_owners.find(path) == m_owners.end(); }))
-            return false;
-        m_owners.emplace(path, std::this_thread::get_id());
-        return true;
+        const DWORD waited = static_cast<DWORD>(std::min<ULONGLONG>(GetTickCount64() - m_start, 0xFFFFFFFF));
+        DWORD longest = g_longestWaitMs.load();
+        while (waited > longest && !g_longestWaitMs.compare_exchange_weak(longest, waited)) {}
     }
 
-    void Leave(const kit::WString &path) noexcept
+private:
+    ULONGLONG m_start;
+};
+
+// The paths whose lock each thread of this process holds or waits for. Only the test of a
+// thread waiting for itself needs it: the queue orders the threads as it orders processes.
+// Each entry is the lock's own path, so that taking it out allocates nothing.
+class LockHolders {
+public:
+    // Raises E_UNEXPECTED when this thread holds the path already.
+    void Add(const kit::WString &path, std::thread::id thread)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_owners.erase(path);
-        }
-        m_released.notify_all();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto &[held, holder] : m_holders)
+            if (holder == thread && *held == path) AtlThrow(E_UNEXPECTED);
+        m_holders.emplace_back(&path, thread);
+    }
+
+    void Remove(const kit::WString &path) noexcept
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = std::find_if(m_holders.begin(), m_holders.end(), [&](const auto &entry) { return entry.first == &path; });
+        if (found != m_holders.end()) m_holders.erase(found);
     }
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_released;
-    std::map<kit::WString, std::thread::id> m_owners;
+    std::vector<std::pair<const kit::WString *, std::thread::id>> m_holders;
 };
 
-WriterGate &Gate()
+LockHolders &Holders()
 {
-    static WriterGate gate;
-    return gate;
+    static LockHolders holders;
+    return holders;
+}
+
+OVERLAPPED WriterByte()
+{
+    OVERLAPPED region{};
+    region.Offset = static_cast<DWORD>(CWriterQueue::kWriterByte);
+    return region;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens the lock file, making it when there is none. A new one gets the rights of the
+// catalogue beside it, not this process's defaults, so that every user who may write the
+// catalogue may open it too; without a catalogue (or when the rights cannot be given) it keeps
+// the defaults. Another user's writer may have just made it and not yet given it those rights:
+// a refusal is tried again for a few milliseconds.
+HRESULT OpenLockFile(const kit::WString &lockPath, const kit::WString &cataloguePath, FileHandle &file) noexcept
+{
+    for (int refusals = 0;;) {
+        HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (error == ERROR_FILE_NOT_FOUND) {
+            handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+            if (error == ERROR_SUCCESS && GetFileAttributesW(cataloguePath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                try {
+                    CopyFileRights(cataloguePath, lockPath);
+                } catch (...) {
+                    // Out of memory for the descriptor: the defaults stay, as without a catalogue.
+                }
+            }
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue; // made meanwhile
+        }
+        if (error == ERROR_SUCCESS) {
+            file = FileHandle(handle);
+            return S_OK;
+        }
+        if (error != ERROR_ACCESS_DENIED || ++refusals > 20) return HRESULT_FROM_WIN32(error);
+        Sleep(1);
+    }
 }
 
 } // namespace
@@ -68,48 +116,54 @@ kit::WString CCatalogueWriterLock::LockFilePath(const kit::WString &cataloguePat
 
 void CCatalogueWriterLock::SetWaitLimitForTesting(DWORD milliseconds) noexcept { g_waitLimitMs.store(milliseconds); }
 
-CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath) : m_path(cataloguePath)
+DWORD CCatalogueWriterLock::LongestWaitForTesting() noexcept { return g_longestWaitMs.load(); }
+
+CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath)
+    : m_path(cataloguePath)
 {
-    kit::WString lockPath = LockFilePath(m_path);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_waitLimitMs.load());
-    // Nothing after this may throw, or the gate would stay closed.
-    m_gateEntered = Gate().Enter(m_path, deadline);
-    if (!m_gateEntered) {
-        m_status = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-        return;
+    const WaitClock clock;
+    // The tick counts whole milliseconds: one more, so that no wait ends short of the limit.
+    const ULONGLONG deadline = GetTickCount64() + g_waitLimitMs.load() + 1;
+    const kit::WString lockPath = LockFilePath(m_path);
+    Holders().Add(m_path, std::this_thread::get_id());
+    // Nothing after this may throw, or the path would stay listed.
+    m_status = Acquire(lockPath, deadline);
+    m_listed = SUCCEEDED(m_status);
+    if (!m_listed) {
+        m_queue.reset();
+        m_lockFile.Close();
+        Holders().Remove(m_path);
     }
-    HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        m_status = AtlHresultFromLastError();
-        return;
-    }
-    m_lockFile = FileHandle(handle);
-    // Polled: a blocking lock would wait without limit for a process that never lets go.
-    for (auto pause = kFirstPause;; pause = std::min(pause * 2, kLongestPause)) {
-        OVERLAPPED region{};
-        if (LockFileEx(m_lockFile.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region)) {
-            m_status = S_OK;
-            return;
-        }
+}
+
+HRESULT CCatalogueWriterLock::Acquire(const kit::WString &lockPath, ULONGLONG deadline) noexcept
+{
+    HRESULT hr = OpenLockFile(lockPath, m_path, m_lockFile);
+    if (FAILED(hr)) return hr;
+    m_queue.emplace(m_lockFile.Get());
+    if (FAILED(hr = m_queue->WaitForTurn(deadline))) return hr;
+    // At this writer's turn the byte is free, unless a writer of an earlier version, which
+    // does not queue, holds it: that one is polled for, with growing pauses.
+    for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 10)) {
+        OVERLAPPED region = WriterByte();
+        if (LockFileEx(m_lockFile.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region))
+            return S_OK;
         const DWORD error = GetLastError();
-        const Clock::time_point now = Clock::now();
-        if (error != ERROR_LOCK_VIOLATION || now >= deadline) {
-            m_status = error == ERROR_LOCK_VIOLATION ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : HRESULT_FROM_WIN32(error);
-            m_lockFile.Close();
-            return;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        if (error != ERROR_LOCK_VIOLATION) return HRESULT_FROM_WIN32(error);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, deadline - now)));
     }
 }
 
 CCatalogueWriterLock::~CCatalogueWriterLock()
 {
     if (SUCCEEDED(m_status)) {
-        OVERLAPPED region{};
+        OVERLAPPED region = WriterByte();
         UnlockFileEx(m_lockFile.Get(), 0, 1, 0, &region);
     }
+    // After the byte: the writer woken next finds it free.
+    m_queue.reset();
     m_lockFile.Close();
-    if (m_gateEntered) Gate().Leave(m_path);
+    if (m_listed) Holders().Remove(m_path);
 }

@@ -1,19 +1,34 @@
 // CCatalogueWriterLock: the right to write one catalogue, held from the moment a writable
-// copy is made until it has been written. Two locks, because neither is enough alone: an
-// in-process gate for threads (the file lock does not exclude the threads of one process
-// from each other on every platform), and an exclusive lock on a lock file beside the
-// catalogue for other processes. The catalogue itself is replaced by rename, so a lock on it
-// would be lost with the old file.
+// copy is made until it has been written. Held as the lock file's first byte, locked by the
+// writer's own handle on the lock file beside the catalogue (the catalogue itself is replaced
+// by rename, so a lock on it would be lost with the old file); byte-range locks of two handles
+// exclude each other also within one process, on Windows and on posix alike.
+//
+// Writers get it in the order they asked for it, threads of one process and other processes
+// alike: they queue in the lock file (writer_queue.h) and each takes the byte only at its
+// turn. Neither platform's blocking lock would do: on Linux an unlocked fcntl or flock lock
+// wakes all its waiters, and whoever runs first takes it, which is most often a thread of the
+// process that just let go; Wine's LockFileEx does the same through its server; and a blocking
+// LockFileEx cannot give up at a limit. A waiter sleeps on an event until it is woken and
+// looks at the queue by itself twice a second, so waiting costs no processor time beyond that.
+// A writer killed while it holds the lock or waits for it loses its locks with its process,
+// and the queue passes over its ticket. Writers of an earlier version take the byte without
+// queuing: they are still kept out, though not served in turn.
 #pragma once
 
 #include "store/file_handle.h"
+#include "store/writer_queue.h"
+
+#include <optional>
 
 class CCatalogueWriterLock {
 public:
-    // Waits until both locks are held, at most the wait limit (30 s unless a test set it):
-    // then Status() is HRESULT_FROM_WIN32(ERROR_TIMEOUT). The other process's lock is polled
-    // with growing pauses. A thread that already holds the lock of this path would wait for
-    // itself: that raises CAtlException(E_UNEXPECTED) instead.
+    // Waits for its turn and the lock at most the wait limit (30 s unless a test set it), then
+    // Status() is HRESULT_FROM_WIN32(ERROR_TIMEOUT). A thread that already holds the lock of
+    // this path would wait for itself: that raises CAtlException(E_UNEXPECTED) instead.
+    // A lock file made here beside an existing catalogue gets the catalogue's rights, so that
+    // every user who may write the catalogue may open it; beside no catalogue it gets the
+    // process's defaults.
     explicit CCatalogueWriterLock(const kit::WString &cataloguePath);
     CCatalogueWriterLock(const CCatalogueWriterLock &) = delete;
     CCatalogueWriterLock &operator=(const CCatalogueWriterLock &) = delete;
@@ -28,10 +43,16 @@ public:
     static constexpr DWORD kDefaultWaitLimitMs = 30000;
     // Test seam: the wait limit of later locks, process-wide.
     static void SetWaitLimitForTesting(DWORD milliseconds) noexcept;
+    // Test seam: the longest single wait of this process so far, in milliseconds, from the
+    // constructor's start until the lock was held or the wait given up.
+    static DWORD LongestWaitForTesting() noexcept;
 
 private:
+    HRESULT Acquire(const kit::WString &lockPath, ULONGLONG deadline) noexcept;
+
     kit::WString m_path;
     FileHandle m_lockFile;
+    std::optional<CWriterQueue> m_queue;
     HRESULT m_status = E_UNEXPECTED;
-    bool m_gateEntered = false;
+    bool m_listed = false;
 };

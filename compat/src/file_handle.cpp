@@ -1,7 +1,7 @@
-// File handles over file descriptors, with whole-file locks for lock files. flock(2) is
-// used, not fcntl(2): its locks belong to the open file description, so each CreateFileW
-// handle locks on its own (two handles of one process exclude each other), and closing some
-// other descriptor of the same file leaves the lock in place.
+// File handles over file descriptors, with byte-range locks. The locks are open file
+// description locks (fcntl F_OFD_SETLK), not the classic record locks: they belong to the
+// handle as Windows locks do, so two handles of one process exclude each other, and closing
+// some other descriptor of the same file leaves the lock in place (a record lock would go).
 #include <windows.h>
 
 #include "kernel_object.h"
@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <string>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,10 +94,8 @@ STDAPI_(HANDLE) CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LP
 
 STDAPI_(BOOL) CloseHandle(HANDLE hObject)
 {
-    // Files and the waitable objects (waits.h) are closed here; searches have FindClose.
-    auto closable = [](const wincompat::KernelObject &object) {
-        return wincompat::IsKind<FileObject>(object) || wincompat::IsKind<wincompat::WaitableObject>(object);
-    };
+    // Files and waitable objects are closed here; a search only by FindClose.
+    constexpr auto closable = [](const wincompat::KernelObject &object) { return object.ClosedByCloseHandle(); };
     return wincompat::RemoveHandle(hObject, closable) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
 }
 
@@ -228,23 +225,52 @@ STDAPI_(DWORD) GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWOR
     });
 }
 
-STDAPI_(BOOL) LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD, DWORD, DWORD, LPOVERLAPPED)
+namespace {
+
+// The range of a LockFileEx call, or false for one that fcntl cannot express: an offset or
+// an end beyond the largest off_t.
+bool LockedRange(LPOVERLAPPED overlapped, DWORD lengthLow, DWORD lengthHigh, struct flock &range)
 {
-    auto file = FileOf(hFile);
-    if (!file) return FALSE;
-    int operation = (dwFlags & LOCKFILE_EXCLUSIVE_LOCK) ? LOCK_EX : LOCK_SH;
-    if (dwFlags & LOCKFILE_FAIL_IMMEDIATELY) operation |= LOCK_NB;
-    int result;
-    while ((result = flock(file->Descriptor(), operation)) != 0 && errno == EINTR) {}
-    if (result != 0) return FailWith(errno == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : wincompat::Win32ErrorFromErrno(errno));
-    return TRUE;
+    const ULONGLONG offset = static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32 | overlapped->Offset;
+    const ULONGLONG length = static_cast<ULONGLONG>(lengthHigh) << 32 | lengthLow;
+    constexpr ULONGLONG kLargest = 0x7FFFFFFFFFFFFFFFull;
+    if (offset > kLargest || length > kLargest - offset) return false;
+    range = {};
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = static_cast<off_t>(length);
+    return true;
 }
 
-STDAPI_(BOOL) UnlockFileEx(HANDLE hFile, DWORD, DWORD, DWORD, LPOVERLAPPED)
+BOOL SetRangeLock(HANDLE hFile, short type, bool wait, LPOVERLAPPED overlapped, DWORD lengthLow, DWORD lengthHigh)
 {
     auto file = FileOf(hFile);
     if (!file) return FALSE;
-    return flock(file->Descriptor(), LOCK_UN) == 0 ? TRUE : FailWith(wincompat::Win32ErrorFromErrno(errno));
+    struct flock range;
+    if (!overlapped || !LockedRange(overlapped, lengthLow, lengthHigh, range)) return FailWith(ERROR_INVALID_PARAMETER);
+    // fcntl reads a length of 0 as "to the end of the file and beyond"; Windows locks nothing.
+    if (range.l_len == 0) return TRUE;
+    range.l_type = type;
+    int result;
+    while ((result = fcntl(file->Descriptor(), wait ? F_OFD_SETLKW : F_OFD_SETLK, &range)) != 0 && errno == EINTR) {}
+    if (result == 0) return TRUE;
+    return FailWith(errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : wincompat::Win32ErrorFromErrno(errno));
+}
+
+} // namespace
+
+STDAPI_(BOOL) LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD, DWORD nNumberOfBytesToLockLow,
+                         DWORD nNumberOfBytesToLockHigh, LPOVERLAPPED lpOverlapped)
+{
+    const short type = (dwFlags & LOCKFILE_EXCLUSIVE_LOCK) ? F_WRLCK : F_RDLCK;
+    return SetRangeLock(hFile, type, !(dwFlags & LOCKFILE_FAIL_IMMEDIATELY), lpOverlapped, nNumberOfBytesToLockLow,
+                        nNumberOfBytesToLockHigh);
+}
+
+STDAPI_(BOOL) UnlockFileEx(HANDLE hFile, DWORD, DWORD nNumberOfBytesToUnlockLow, DWORD nNumberOfBytesToUnlockHigh,
+                           LPOVERLAPPED lpOverlapped)
+{
+    return SetRangeLock(hFile, F_UNLCK, false, lpOverlapped, nNumberOfBytesToUnlockLow, nNumberOfBytesToUnlockHigh);
 }
 
 namespace {

@@ -22,6 +22,7 @@ public:
     {
     }
     ~FindSearch() override { closedir(m_dir); }
+    bool ClosedByCloseHandle() const override { return false; }
     FindSearch(const FindSearch &) = delete;
     FindSearch &operator=(const FindSearch &) = delete;
 

@@ -1,4 +1,4 @@
-// The handles of this platform's kernel objects (files, searches). A handle is looked up in a
+// The handles of this platform's kernel objects (files, events, searches). A handle is looked up in a
 // table before use, so a stale or foreign handle gives ERROR_INVALID_HANDLE instead of a
 // wild pointer; a looked-up object stays alive while a call uses it, even if another thread
 // closes its handle meanwhile.
@@ -13,6 +13,8 @@ namespace wincompat {
 class KernelObject {
 public:
     virtual ~KernelObject() = default;
+    // CloseHandle closes every kind but a search, which only FindClose closes.
+    virtual bool ClosedByCloseHandle() const { return true; }
 };
 
 // An object a wait can end on (waits.h): signalled while its descriptor is readable. Acquire

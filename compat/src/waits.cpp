@@ -1,8 +1,11 @@
 // Events and change notifications over descriptors, and the waits on them (waits.h). A wait
 // sleeps in poll(2) until a descriptor is readable or the time is up: no polling of its own.
+// Named events are futex words shared between processes (event.cpp): these functions hand
+// their handles there, and a wait on several objects does not take them.
 #include <windows.h>
 
 #include "kernel_object.h"
+#include "named_event.h"
 #include "platform_error.h"
 #include "utf.h"
 
@@ -129,10 +132,7 @@ DWORD Wait(const std::vector<std::shared_ptr<wincompat::WaitableObject>> &object
 
 STDAPI_(HANDLE) CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
 {
-    if (lpName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (lpName && *lpName) return wincompat::CreateNamedEvent(bManualReset, bInitialState, lpName);
     return wincompat::Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
         const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (fd < 0) {
@@ -148,6 +148,7 @@ STDAPI_(HANDLE) CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIni
 
 STDAPI_(BOOL) SetEvent(HANDLE hEvent)
 {
+    if (wincompat::IsNamedEvent(hEvent)) return wincompat::SetNamedEvent(hEvent);
     auto event = wincompat::ObjectOf<EventObject>(hEvent);
     if (!event) return FALSE;
     event->Set();
@@ -156,6 +157,7 @@ STDAPI_(BOOL) SetEvent(HANDLE hEvent)
 
 STDAPI_(BOOL) ResetEvent(HANDLE hEvent)
 {
+    if (wincompat::IsNamedEvent(hEvent)) return wincompat::ResetNamedEvent(hEvent);
     auto event = wincompat::ObjectOf<EventObject>(hEvent);
     if (!event) return FALSE;
     event->Reset();
@@ -222,5 +224,6 @@ STDAPI_(DWORD) WaitForMultipleObjects(DWORD nCount, const HANDLE *lpHandles, BOO
 
 STDAPI_(DWORD) WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
+    if (wincompat::IsNamedEvent(hHandle)) return wincompat::WaitForNamedEvent(hHandle, dwMilliseconds);
     return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
 }

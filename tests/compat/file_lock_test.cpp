@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "in_child.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@ protected:
     {
         OVERLAPPED overlapped{};
         return UnlockFileEx(file, 0, 1, 0, &overlapped);
-    }
-    // Runs `body` in a child process and returns its exit status.
-    template <class F> static int InChild(F body)
-    {
-        pid_t child = fork();
-        if (child == 0) _exit(body());
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     ScratchFolder m_folder;

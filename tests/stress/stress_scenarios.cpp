@@ -14,6 +14,7 @@ namespace service_harness {
 
 const GUID CrashCategory = NumberedGuid(0xC0A5C0A5, 1);
 const GUID ChurnCategory = NumberedGuid(0xC0A5C0A5, 2);
+const GUID LoadCategory = NumberedGuid(0xC0A5C0A5, 3);
 
 void PauseBetweenReads() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
@@ -82,6 +83,28 @@ std::string ChurnInThreads(uint32_t process, int threads, uint64_t commits)
     }
     for (std::thread &thread : running) thread.join();
     return failure;
+}
+
+void LoadInThreads(uint32_t process, int threads, uint64_t commits,
+                   const std::function<void(uint32_t, uint64_t, HRESULT)> &failed)
+{
+    std::mutex mutex;
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] {
+            const uint32_t writer = process << 8 | static_cast<uint32_t>(t);
+            HRESULT hr;
+            const kit::ComPtr<IZRPBRegistration> service = NewService(hr);
+            for (uint64_t n = 0; n < commits; ++n) {
+                if (service) hr = CommitDescription(service.Get(), LoadCategory, writer, n);
+                if (FAILED(hr)) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    failed(writer, n, hr);
+                }
+            }
+        });
+    }
+    for (std::thread &thread : running) thread.join();
 }
 
 std::map<uint32_t, std::vector<uint64_t>> ListedChurnIds(IZRPBRegistration *service, std::string &failure)

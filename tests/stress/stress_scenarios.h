@@ -13,6 +13,7 @@ namespace service_harness {
 // The crash test's writers and the churn writers each use a category of their own.
 extern const GUID CrashCategory;
 extern const GUID ChurnCategory;
+extern const GUID LoadCategory;
 
 // The description of entry n of a writer: its product text names both, so that a read
 // can tell an entry's content from any other's.
@@ -28,6 +29,12 @@ bool CommitAndReport(uint32_t writer, uint64_t count, const std::function<void(u
 // The churn of one process: threads writers numbered (process << 8 | thread), each
 // committing 0..commits-1 and removing s-2 after commit s. Empty when every call succeeded.
 std::string ChurnInThreads(uint32_t process, int threads, uint64_t commits);
+
+// The load of one process: threads writers numbered (process << 8 | thread), each committing
+// 0..commits-1 in the load category and going on after a failure, which is reported through
+// failed(writer, n, hr) (called under a lock). Nothing is removed, so the file grows.
+void LoadInThreads(uint32_t process, int threads, uint64_t commits,
+                   const std::function<void(uint32_t, uint64_t, HRESULT)> &failed);
 
 // The plugins of the churn category as the service lists them, as numbered ids; sets text
 // to what failed.

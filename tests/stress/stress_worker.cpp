@@ -5,6 +5,10 @@
 //       Commit has returned S_OK, before it starts the next.
 //   stress_worker churn <catalogue> <process> <threads> <commits>
 //       each thread commits 0..commits-1 in the churn category and removes s-2 after commit s.
+//   stress_worker load <catalogue> <process> <threads> <commits>
+//       each thread commits 0..commits-1 in the load category with the default wait limit,
+//       reports each failed commit ("failed <writer> <n> <hr>") and ends with the longest
+//       single wait for the writer lock in this process ("longest wait <ms>").
 //   stress_worker read <catalogue> <milliseconds>
 //       reads the file afresh in a loop and checks every state it sees against the churn
 //       pattern; reports what broke it on standard error.
@@ -49,11 +53,6 @@ int main(int argc, char **argv)
                    : 3;
     }
     if (mode == "churn" && argc == 6) {
-        // 64 writers in 8 processes queue for one lock that is taken by polling, which is not
-        // fair: under a sanitizer or Wine on a loaded machine a writer can wait beyond the 30 s
-        // limit while the others take turns. What this test checks is what the file holds, so
-        // its writers wait as long as it takes (the limit itself is tested in tests/store).
-        CCatalogueWriterLock::SetWaitLimitForTesting(10 * 60 * 1000);
         const uint32_t processNumber = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
         const int threads = std::atoi(argv[4]);
         const uint64_t commits = std::strtoull(argv[5], nullptr, 10);
@@ -61,6 +60,18 @@ int main(int argc, char **argv)
         if (failure.empty()) return 0;
         std::fprintf(stderr, "stress_worker churn: %s\n", failure.c_str());
         return 3;
+    }
+    if (mode == "load" && argc == 6) {
+        const uint32_t processNumber = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
+        LoadInThreads(processNumber, std::atoi(argv[4]), std::strtoull(argv[5], nullptr, 10),
+                      [](uint32_t writer, uint64_t n, HRESULT hr) {
+                          std::printf("failed %lu %llu 0x%08lX\n", static_cast<unsigned long>(writer),
+                                      static_cast<unsigned long long>(n),
+                                      static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+                      });
+        std::printf("longest wait %lu\n", static_cast<unsigned long>(CCatalogueWriterLock::LongestWaitForTesting()));
+        std::fflush(stdout);
+        return 0;
     }
     if (mode == "read" && argc == 4) {
         const std::string failure = ReadChurnUntil(catalogue, std::atoi(argv[3]));

@@ -1,5 +1,5 @@
 // Files: attributes, folders, search with the Windows wildcard rules, and file handles with
-// whole-file locks for lock files. Paths are UTF-16 and reach the file system as UTF-8.
+// byte-range locks. Paths are UTF-16 and reach the file system as UTF-8.
 #pragma once
 
 #include "oaidl.h"
@@ -149,7 +149,12 @@ STDAPI_(DWORD) GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWOR
 
 #define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
-// The lock always covers the whole file (flock(2)); the byte range is not looked at.
+// Byte-range locks of the handle, at the offset in lpOverlapped (which is required), released
+// when the handle is closed or its process ends. They are advisory: ReadFile and WriteFile of
+// a range another handle has locked go through, where Windows refuses them, so callers keep
+// their data out of locked ranges as they must on Windows. A handle's own locks do not stack
+// as on Windows (locking a range it holds again succeeds, and unlocking any range succeeds),
+// and an exclusive lock needs a handle open for writing (Windows takes one for reading too).
 STDAPI_(BOOL) LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
                          DWORD nNumberOfBytesToLockHigh, LPOVERLAPPED lpOverlapped);
 STDAPI_(BOOL) UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,

@@ -11,11 +11,23 @@
 #define WAIT_TIMEOUT 258L
 #define WAIT_FAILED ((DWORD)0xFFFFFFFF)
 #define MAXIMUM_WAIT_OBJECTS 64
+#define SYNCHRONIZE 0x00100000L
+#define EVENT_MODIFY_STATE 0x0002
+#define EVENT_ALL_ACCESS 0x1F0003
 
-// Events: unnamed only (a name gives ERROR_INVALID_PARAMETER). A manual-reset event stays
-// signalled until ResetEvent; an auto-reset one releases one wait and is reset by it.
+// Events. A manual-reset event stays signalled until ResetEvent; an auto-reset one releases one
+// wait and is reset by it. An unnamed event is a descriptor of this process. A named one is one
+// object for every process that opens the name, as on Windows within a session: a word in a
+// small shared-memory object, which goes when its last handle is closed (or stays behind,
+// unused, after a process that held it was killed, until the next process that makes a named
+// event removes it). Names are compared as Windows compares them, exactly, but reach the
+// system as a 64-bit hash, so two names could meet in one event: a caller must take a wake-up
+// as a hint and look again, as every Windows waiter should. Only the creating user may open
+// one (the default security of Windows). WaitForSingleObject waits on either kind;
+// WaitForMultipleObjects does not take named events.
 STDAPI_(HANDLE) CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
                              LPCWSTR lpName);
+STDAPI_(HANDLE) OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 STDAPI_(BOOL) SetEvent(HANDLE hEvent);
 STDAPI_(BOOL) ResetEvent(HANDLE hEvent);
 
