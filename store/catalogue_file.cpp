@@ -3,6 +3,7 @@
 #include "kit/handles.h"
 #include "kit/path_suffix.h"
 #include "store/file_handle.h"
+#include "store/file_rights.h"
 
 #include <boost/make_shared.hpp>
 
@@ -153,14 +154,6 @@ HRESULT WriteAll(const FileHandle &file, const std::string &bytes)
 // The attributes a user sets on a file and a new file does not get by itself. Read-only is not
 // among them: a read-only file is never replaced, as the rename over it fails.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-// The parts of the security descriptor a replacement keeps, all of them first, then without
-// the owner, then without the group, as far as this writer may set them.
-constexpr SECURITY_INFORMATION kSecurityTries[] = {
-    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-    GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-    DACL_SECURITY_INFORMATION,
-};
-
 // Gives successor the attributes and the security descriptor (owner, group, DACL) of
 // original, so that a replacement does not take the writer's defaults: a writer with a narrow
 // umask, or without an administrator's explicit ACL, would otherwise shut other users out.
@@ -171,20 +164,7 @@ HRESULT KeepRights(const kit::WString &original, const kit::WString &successor)
     if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? S_OK : LastError();
     const DWORD kept = attributes & kKeptAttributes;
     if (!SetFileAttributesW(successor.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return LastError();
-
-    DWORD needed = 0;
-    std::vector<BYTE> descriptor;
-    while (!GetFileSecurityW(original.c_str(), kSecurityTries[0], descriptor.data(), static_cast<DWORD>(descriptor.size()),
-                             &needed)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= descriptor.size()) return LastError();
-        descriptor.resize(needed);
-    }
-    HRESULT hr = S_OK;
-    for (SECURITY_INFORMATION parts : kSecurityTries) {
-        if (SetFileSecurityW(successor.c_str(), parts, descriptor.data())) return S_OK;
-        hr = LastError();
-    }
-    return hr;
+    return CopyFileRights(original, successor);
 }
 
 // The file a replace of path writes: path itself, or, when path is a symbolic link, the file

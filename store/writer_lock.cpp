@@ -1,5 +1,6 @@
 #include "store/writer_lock.h"
 
+#include "kit/path_suffix.h"
 #include "store/file_rights.h"
 
 #include <algorithm>
@@ -109,9 +110,7 @@ HRESULT OpenLockFile(const kit::WString &lockPath, const kit::WString &catalogue
 
 kit::WString CCatalogueWriterLock::LockFilePath(const kit::WString &cataloguePath)
 {
-    kit::WString path = cataloguePath;
-    for (const char *p = ".lock"; *p; ++p) path += static_cast<WCHAR>(*p);
-    return path;
+    return kit::WithSuffix(cataloguePath, ".lock");
 }
 
 void CCatalogueWriterLock::SetWaitLimitForTesting(DWORD milliseconds) noexcept { g_waitLimitMs.store(milliseconds); }
