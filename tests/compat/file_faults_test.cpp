@@ -2,6 +2,7 @@
 // that must reach the disk.
 #include <windows.h>
 
+#include "in_child.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,6 @@
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-// Runs body in a child process and returns its exit status (-1 when it did not exit).
-template <class F> int InChild(F body)
-{
-    const pid_t child = fork();
-    if (child == 0) _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The last error of a WriteFile of size bytes to a new file at path, or 0 when it succeeded.
 DWORD WriteError(const std::u16string &path, DWORD size)

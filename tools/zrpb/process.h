@@ -7,6 +7,7 @@
 #include "kit/platform.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ public:
 
 private:
     struct State;
-    State *m_state = nullptr;
+    std::unique_ptr<State> m_state;
     bool m_ended = false;
     ChildOutcome m_outcome;
 };

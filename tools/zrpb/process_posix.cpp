@@ -153,7 +153,7 @@ WatchedChild::WatchedChild(const kit::WString &program, const std::vector<std::s
         ExecChild(programPath, argv, output, error, report[1], parent);
     }
     close(report[1]);
-    m_state = new State;
+    m_state = std::make_unique<State>();
     m_state->pid = pid;
     if (ReadDescriptor(report[0], reinterpret_cast<char *>(&m_state->execError), sizeof m_state->execError) !=
         static_cast<long>(sizeof m_state->execError))
@@ -165,7 +165,6 @@ WatchedChild::WatchedChild(const kit::WString &program, const std::vector<std::s
 WatchedChild::~WatchedChild()
 {
     if (!m_ended) Stop();
-    delete m_state;
 }
 
 bool WatchedChild::Wait(unsigned milliseconds)

@@ -141,7 +141,7 @@ WatchedChild::WatchedChild(const kit::WString &program, const std::vector<std::s
         m_outcome = {ChildOutcome::Ending::NotStarted, 0, SystemError(GetLastError())};
         return;
     }
-    m_state = new State;
+    m_state = std::make_unique<State>();
     m_state->process = Held(info.hProcess);
     const kit::KernelHandle thread = Held(info.hThread);
     // The job's last handle is the tool's: when the tool ends, however it ends, the system
@@ -160,7 +160,6 @@ WatchedChild::WatchedChild(const kit::WString &program, const std::vector<std::s
 WatchedChild::~WatchedChild()
 {
     if (!m_ended) Stop();
-    delete m_state;
 }
 
 bool WatchedChild::Wait(unsigned milliseconds)
