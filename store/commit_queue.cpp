@@ -24,6 +24,7 @@ struct Waiter {
     // What the writer of the group knew of a failure, for the waiter's own error object.
     kit::WString detail;
     bool done = false;
+    Waiter *next = nullptr; // the next one of its group
 };
 
 bool Groups(const CCatalogueOperation &operation) { return operation.Path().size() == kPluginKeyLevels; }
@@ -58,21 +59,56 @@ kit::WString DetailOf(HRESULT hr) noexcept
     }
 }
 
-// Applies the group's operations to the file as it is now and writes it once; each waiter gets
-// its own result.
-void WriteGroup(const kit::WString &path, const std::vector<Waiter *> &group) noexcept
+// The queue of one catalogue.
+struct Queue {
+    std::deque<Waiter *> waiting;
+    bool writing = false;
+};
+
+// Takes the next group from the front of the queue: every operation queued, up to the first
+// that may not be grouped, or that one alone. Allocates nothing, so that it cannot fail.
+Waiter *TakeGroup(Queue &queue) noexcept
 {
+    Waiter *first = nullptr;
+    Waiter **last = &first;
+    while (!queue.waiting.empty() && (!first || Groups(*queue.waiting.front()->operation))) {
+        Waiter *taken = queue.waiting.front();
+        queue.waiting.pop_front();
+        *last = taken;
+        last = &taken->next;
+        if (!Groups(*first->operation)) break;
+    }
+    return first;
+}
+
+size_t SizeOf(const Waiter *group) noexcept
+{
+    size_t size = 0;
+    for (; group; group = group->next) ++size;
+    return size;
+}
+
+// Waits for the writer lock and reads the file as it is then; only then takes the group (take,
+// under the queue's lock), so that the operations that came while this thread waited are
+// written now instead of waiting for a turn of their own. Applies each and replaces the file
+// once; each waiter gets its own result. Returns the group.
+template <class Take>
+Waiter *WriteGroup(const kit::WString &path, Take &&take) noexcept
+{
+    Waiter *group = nullptr;
     const HRESULT written = kit::ComBoundary([&]() -> HRESULT {
-        if (auto hook = g_beforeGroupWrite.load()) hook(group.size());
         // While an installation runs the file is read into the cache, as every access then reads it.
         CXmlRegistry root = OpenRegistry(path, RunningInstallation() != nullptr, KEY_ALL_ACCESS);
+        group = take();
+        if (auto hook = g_beforeGroupWrite.load()) hook(SizeOf(group));
         // A file that is there but could not be read is no empty catalogue.
         if (FAILED(root.LoadStatus())) return FileFailure(root.LoadStatus(), "cannot read", path);
+        const bool alone = !group->next;
         bool anyApplied = false;
-        for (Waiter *waiter : group) {
+        for (Waiter *waiter = group; waiter; waiter = waiter->next) {
             kit::ClearErrorDetail();
-            waiter->result = group.size() == 1 ? kit::ComBoundary([&] { return waiter->operation->Apply(root); })
-                                               : ApplyAlone(root, *waiter->operation);
+            waiter->result = alone ? kit::ComBoundary([&] { return waiter->operation->Apply(root); })
+                                   : ApplyAlone(root, *waiter->operation);
             waiter->detail = DetailOf(waiter->result);
             anyApplied |= SUCCEEDED(waiter->result);
         }
@@ -84,10 +120,12 @@ void WriteGroup(const kit::WString &path, const std::vector<Waiter *> &group) no
         }
         return root.Save();
     });
-    if (SUCCEEDED(written)) return;
+    // The lock or the read failed before the group was taken: it fails with them.
+    if (!group) group = take();
+    if (SUCCEEDED(written)) return group;
     // What was applied but could not be written failed with the write.
     const kit::WString detail = DetailOf(written);
-    for (Waiter *waiter : group) {
+    for (Waiter *waiter = group; waiter; waiter = waiter->next) {
         if (FAILED(waiter->result)) continue;
         waiter->result = written;
         try {
@@ -95,19 +133,14 @@ void WriteGroup(const kit::WString &path, const std::vector<Waiter *> &group) no
         } catch (...) {
         }
     }
+    return group;
 }
-
-// The queue of one catalogue.
-struct Queue {
-    std::deque<Waiter *> waiting;
-    bool writing = false;
-};
 
 class Queues {
 public:
     HRESULT CarryOut(const kit::WString &path, const CCatalogueOperation &operation)
     {
-        Waiter self{&operation, S_OK, {}, false};
+        Waiter self{&operation, S_OK, {}, false, nullptr};
         std::unique_lock<std::mutex> lock(m_lock);
         Queue &queue = m_queues[path];
         queue.waiting.push_back(&self);
@@ -116,19 +149,19 @@ public:
                 m_written.wait(lock);
                 continue;
             }
-            // This thread writes the next group: its own operation and every one queued before
-            // it was its turn, or its own alone when it may not be grouped.
-            std::vector<Waiter *> group;
-            while (!queue.waiting.empty() && (group.empty() || Groups(*queue.waiting.front()->operation))) {
-                group.push_back(queue.waiting.front());
-                queue.waiting.pop_front();
-                if (!Groups(*group.front()->operation)) break;
-            }
+            // This thread writes the next group, its own operation first.
             queue.writing = true;
             lock.unlock();
-            WriteGroup(path, group);
+            Waiter *group = WriteGroup(path, [&]() noexcept {
+                const std::lock_guard<std::mutex> taking(m_lock);
+                return TakeGroup(queue);
+            });
             lock.lock();
-            for (Waiter *waiter : group) waiter->done = true;
+            for (Waiter *waiter = group; waiter;) {
+                Waiter *next = waiter->next;
+                waiter->done = true; // from here on the waiter may be gone
+                waiter = next;
+            }
             queue.writing = false;
             m_written.notify_all();
         }

@@ -1,7 +1,8 @@
 // CCommitQueue: the writers of one process, grouped. A thread that commits puts its operation in
-// the queue of the catalogue and waits; one of the waiting threads at a time writes: it takes
-// every operation queued until then, applies each to the file as it is when the writer lock is
-// held, and replaces the file once for all of them. Each caller still returns only when its own
+// the queue of the catalogue and waits; one of the waiting threads at a time writes: it waits
+// for the writer lock, then takes every operation queued by that moment (those that came while
+// it waited among them), applies each to the file as it is then, and replaces the file once for
+// all of them. Each caller still returns only when its own
 // operation is in the file (flushed and renamed) or has failed, with a result of its own: an
 // operation that cannot be applied fails alone and the others are written. Callers that come
 // while a write is under way wait for the next one, which then carries all of them.
@@ -15,8 +16,8 @@
 // Carries out operation on the catalogue at path in the next group write; see above.
 HRESULT CommitInGroup(const kit::WString &path, const CCatalogueOperation &operation);
 
-// Test seam: called by the thread that writes a group, after it has taken the group's
-// operations and before it opens the catalogue. Null switches it off. Process-wide.
+// Test seam: called by the thread that writes a group, once it holds the writer lock and has
+// taken the group's operations, before it applies them. Null switches it off. Process-wide.
 void SetBeforeGroupWriteForTesting(void (*hook)(size_t operations));
 // Test seam: how many operations wait in the queue of path for a group that has not begun.
 size_t QueuedCommitsForTesting(const kit::WString &path);
