@@ -25,7 +25,7 @@ for preset in "${presets[@]}"; do
     *) load=${ZRPB_STRESS_LOAD:-64x4x25} ;;
   esac
   echo "=== $preset: stress, $kills kills, $commits commits per writer thread, load $load"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DZRPB_STRESS_TIMEOUT=7200 >/dev/null
   cmake --build --preset "$preset" --target stress_tests stress_worker
   if [ "$preset" = win32 ]; then
     trap 'WINEPREFIX="$root/build/win32/wineprefix" wineserver -k 2>/dev/null || true' EXIT
