@@ -12,10 +12,10 @@ namespace kit {
 // Room for the text and its terminator, for every buffer handed to StringFromGUID2.
 constexpr int GuidTextBuffer = 40;
 
-class GuidText {
+class FormattedGuid {
 public:
     // Raises CAtlException(E_FAIL) when the platform cannot format the GUID.
-    explicit GuidText(REFGUID guid)
+    explicit FormattedGuid(REFGUID guid)
     {
         const int written = StringFromGUID2(guid, m_wide, GuidTextBuffer);
         if (written <= 1) AtlThrow(E_FAIL);

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string KeyName(REFGUID guid) { return std::string(kit::GuidText(guid).Ascii()); }
+std::string KeyName(REFGUID guid) { return std::string(kit::FormattedGuid(guid).Ascii()); }
 
 // The names of the key a description of (plugin, category) is written to.
 KeyPath DescriptionPath(REFCLSID plugin, REFGUID category)

@@ -178,7 +178,7 @@ HRESULT CZRPBPluginRegistration::WriteDescription(CXmlRegistry &key)
     ZRPB_RETURN_IF_FAILED(OpenSubKey(key, layout::Interfaces, interfaces));
     if (m_interfacesCleared) ZRPB_RETURN_IF_FAILED(DeleteAllValues(interfaces));
     for (const GUID &iid : record.interfaces)
-        ZRPB_RETURN_IF_FAILED(interfaces.SetValue(kit::GuidText(iid).Wide(), EmptyText));
+        ZRPB_RETURN_IF_FAILED(interfaces.SetValue(kit::FormattedGuid(iid).Wide(), EmptyText));
     return S_OK;
 }
 

@@ -2,11 +2,7 @@
 #pragma once
 
 #include "kit/platform.h"
-
-#include <zrpb/sort_order.h>
-
-// What a description without a sort order reports, named where every client sees it.
-using zrpb::UnsortedOrder;
+#include "store/sort_order_text.h"
 
 // The one order of an enumeration: ascending by sort order. Plugins of one order keep the order
 // they come in (the file's), so whoever sorts with this sorts stably.

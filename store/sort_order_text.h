@@ -10,6 +10,11 @@
 
 #include <cstdint>
 
+// What a description without a "SortOrder" property reports: the largest order there is, so that
+// such plugins come after every other in a category's list. A plugin may store that order itself,
+// so the value alone does not tell whether the property is there.
+inline constexpr LONG UnsortedOrder = 2147483647;
+
 struct SortOrderReading {
     LONG value;
     // The whole text is one decimal number within the range, so value says what it says.

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "kit/platform.h"
-
-#include <zrpb/sort_order.h>
+#include "store/sort_order_text.h"
 
 #include <string_view>
 #include <vector>
