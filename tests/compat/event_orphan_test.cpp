@@ -1,5 +1,8 @@
 // A named event whose maker was killed with its handle open is removed by the next process
-// that makes a named event; one whose maker still runs is left alone.
+// that makes a named event; one whose maker still runs is left alone. Other processes on the
+// machine (tests running beside this one) make named events too, so the test never asserts
+// that an orphan is still there: only that a running maker's event stays and that a new
+// maker's first named event has removed the killed one's.
 #include <windows.h>
 
 #include "in_child.h"
@@ -43,7 +46,6 @@ TEST(EventOrphans, TheEventOfAKilledMakerGoesWithTheNextMaker)
     EXPECT_EQ(stillThere(), 1) << "its maker still runs";
     kill(maker, SIGKILL);
     waitpid(maker, nullptr, 0);
-    EXPECT_EQ(stillThere(), 1) << "nobody has made a named event since";
     // A new process's first named event clears the orphans.
     EXPECT_EQ(InChild([] {
                   const std::u16string other = u"orphan-sweeper-" + std::u16string(1, u'x');
