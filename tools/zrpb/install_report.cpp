@@ -85,6 +85,7 @@ std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResul
                       {ModuleResult::Installed, "installed"},
                       {ModuleResult::Unchanged, "unchanged"},
                       {ModuleResult::Quarantined, "quarantined"},
+                      {ModuleResult::Untrusted, "untrusted"},
                       {ModuleResult::Failed, "failed"},
                       {ModuleResult::NoEntryPoint, "without DllInstall"},
                       {ModuleResult::NotLoadable, "not loadable"}};

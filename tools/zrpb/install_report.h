@@ -18,6 +18,7 @@ enum class ModuleResult {
     Failed,       // with the worker: crashed, hung, ended the process or DllInstall failed
     Unchanged,    // with the worker: skipped, installed before and not changed since
     Quarantined,  // with the worker: skipped, its last run did not install it and it has not changed
+    Untrusted,    // not loaded: others can change where it lies (location_check.h); reason says how
 };
 
 struct ModuleReport {
