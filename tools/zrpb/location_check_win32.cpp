@@ -8,6 +8,7 @@
 #include "kit/text_conversion.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 
 namespace zrpb {
 
