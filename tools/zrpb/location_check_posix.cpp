@@ -63,75 +63,114 @@ private:
         return std::nullopt;
     }
 
-    std::optional<UntrustedLocation> Judge(const std::string &path, LocationRole role)
+    // The object of an entry, from its own status, in its role.
+    std::optional<UntrustedLocation> Judge(const std::string &path, const struct stat &info, LocationRole role) const
     {
-        const bool remembered = role == LocationRole::FolderAbove;
-        if (remembered) {
-            const auto known = m_folders.find(path);
-            if (known != m_folders.end()) return known->second;
-        }
-        std::optional<UntrustedLocation> found;
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0) {
-            if (errno != ENOENT && errno != ENOTDIR)
-                found = UntrustedLocation{path, std::string("someone (its owner and mode cannot be read: ") +
-                                                    std::strerror(errno) + ")"};
-        } else if (std::optional<std::string> who = Changers(info, role)) {
-            found = UntrustedLocation{path, std::move(*who)};
-        }
-        if (remembered) m_folders.emplace(path, found);
-        return found;
-    }
-
-    // Down the components of an absolute path from the root, each folder judged as a folder
-    // above and the last component in role; a link starts the walk again with its target, the
-    // folders that led to the link already judged.
-    std::optional<UntrustedLocation> Walk(const std::string &path, LocationRole role, int &links)
-    {
-        std::vector<std::string> components;
-        for (size_t start = 0; start < path.size();) {
-            size_t end = path.find('/', start);
-            if (end == std::string::npos) end = path.size();
-            if (end > start) components.push_back(path.substr(start, end - start));
-            start = end + 1;
-        }
-        std::string current = "/";
-        if (components.empty()) return Judge(current, role);
-        if (std::optional<UntrustedLocation> found = Judge(current, LocationRole::FolderAbove)) return found;
-        for (size_t i = 0; i < components.size(); ++i) {
-            const std::string &name = components[i];
-            if (name == ".") continue;
-            if (name == "..") {
-                // current has no links in it: its parent by name is its parent.
-                const size_t slash = current.find_last_of('/');
-                current = slash == 0 ? "/" : current.substr(0, slash);
-                continue;
-            }
-            const std::string next = current == "/" ? "/" + name : current + "/" + name;
-            const bool last = i + 1 == components.size();
-            struct stat entry {};
-            if (lstat(next.c_str(), &entry) != 0) return last ? Judge(next, role) : std::nullopt;
-            if (S_ISLNK(entry.st_mode)) {
-                // Whoever owns the link can point it elsewhere.
-                if (!TrustedOwner(entry.st_uid)) return UntrustedLocation{next, UserName(entry.st_uid)};
-                if (++links > MaxLinks) return UntrustedLocation{next, "no one knows (too many links)"};
-                std::string target(static_cast<size_t>(entry.st_size > 0 ? entry.st_size : 255) + 1, '\0');
-                const ssize_t length = readlink(next.c_str(), target.data(), target.size());
-                if (length < 0 || static_cast<size_t>(length) >= target.size())
-                    return UntrustedLocation{next, "no one knows (the link cannot be read)"};
-                target.resize(static_cast<size_t>(length));
-                std::string rest = target[0] == '/' ? target : current + "/" + target;
-                for (size_t j = i + 1; j < components.size(); ++j) rest += "/" + components[j];
-                return Walk(rest, role, links);
-            }
-            if (std::optional<UntrustedLocation> found = Judge(next, last ? role : LocationRole::FolderAbove)) return found;
-            current = next;
-        }
+        if (std::optional<std::string> who = Changers(info, role)) return UntrustedLocation{path, std::move(*who)};
         return std::nullopt;
     }
 
+    static UntrustedLocation Unreadable(const std::string &path, int error)
+    {
+        return UntrustedLocation{path, std::string("someone (its owner and mode cannot be read: ") + std::strerror(error) + ")"};
+    }
+
+    // A folder reached by its path's text: where it really is, and the first folder on the way
+    // there that others can change. Remembered by the text, so the modules of one folder walk
+    // the way there once.
+    struct Folder {
+        std::string real;
+        std::optional<UntrustedLocation> found;
+    };
+
+    static std::pair<std::string, std::string> Split(const std::string &path)
+    {
+        const size_t slash = path.find_last_of('/');
+        return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+    }
+
+    static std::string Join(const std::string &folder, const std::string &name)
+    {
+        return folder == "/" ? "/" + name : folder + "/" + name;
+    }
+
+    static std::string Trimmed(std::string path)
+    {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    }
+
+    const Folder &ResolveFolder(const std::string &text, int &links)
+    {
+        const auto known = m_folders.find(text);
+        if (known != m_folders.end()) return known->second;
+        Folder folder;
+        if (text == "/") {
+            struct stat info {};
+            folder.real = "/";
+            if (stat("/", &info) != 0) folder.found = Unreadable("/", errno);
+            else folder.found = Judge("/", info, LocationRole::FolderAbove);
+            return m_folders.emplace(text, std::move(folder)).first->second;
+        }
+        const auto [parentText, name] = Split(text);
+        const Folder parent = ResolveFolder(parentText, links);
+        if (parent.found || name.empty() || name == ".") {
+            folder = parent;
+        } else if (name == "..") {
+            // The parent of a real path is real, and was judged on the way to it.
+            folder.real = Split(parent.real).first;
+        } else {
+            folder = Entry(Join(parent.real, name), parent.real, LocationRole::FolderAbove, links,
+                           [&](const std::string &target) { return ResolveFolder(target, links); });
+        }
+        return m_folders.emplace(text, std::move(folder)).first->second;
+    }
+
+    // The entry at path in folder (real): judged in role from its own status, or, for a link,
+    // owned by root or the caller and followed to its target by follow.
+    template <class Follow>
+    Folder Entry(const std::string &path, const std::string &folder, LocationRole role, int &links, Follow &&follow)
+    {
+        struct stat entry {};
+        if (lstat(path.c_str(), &entry) != 0) {
+            // Not there: nothing will be loaded from it.
+            if (errno == ENOENT || errno == ENOTDIR) return Folder{path, std::nullopt};
+            return Folder{path, Unreadable(path, errno)};
+        }
+        if (!S_ISLNK(entry.st_mode)) return Folder{path, Judge(path, entry, role)};
+        // Whoever owns the link can point it elsewhere.
+        if (!TrustedOwner(entry.st_uid)) return Folder{path, UntrustedLocation{path, UserName(entry.st_uid)}};
+        if (++links > MaxLinks) return Folder{path, UntrustedLocation{path, "no one knows (too many links)"}};
+        std::string target(static_cast<size_t>(entry.st_size > 0 ? entry.st_size : 255) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            return Folder{path, UntrustedLocation{path, "no one knows (the link cannot be read)"}};
+        target.resize(static_cast<size_t>(length));
+        return follow(Trimmed(target[0] == '/' ? target : Join(folder, target)));
+    }
+
+    // The object at an absolute path in role, after the folders that lead to it.
+    std::optional<UntrustedLocation> Walk(const std::string &path, LocationRole role, int &links)
+    {
+        const std::string text = Trimmed(path);
+        if (text == "/") {
+            const Folder &root = ResolveFolder(text, links);
+            if (root.found || role == LocationRole::FolderAbove) return root.found;
+            struct stat info {};
+            if (stat("/", &info) != 0) return Unreadable("/", errno);
+            return Judge("/", info, role);
+        }
+        const auto [parentText, name] = Split(text);
+        const Folder parent = ResolveFolder(parentText, links);
+        if (parent.found) return parent.found;
+        if (name == "." || name == "..") return Walk(name == "." ? parent.real : Split(parent.real).first, role, links);
+        return Entry(Join(parent.real, name), parent.real, role, links, [&](const std::string &target) {
+                   return Folder{target, Walk(target, role, links)};
+               }).found;
+    }
+
     const uid_t m_caller = geteuid();
-    std::map<std::string, std::optional<UntrustedLocation>> m_folders;
+    std::map<std::string, Folder> m_folders;
 };
 
 } // namespace
