@@ -55,6 +55,9 @@ private:
 // module that went through) always, the others when above zero.
 std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResult headline);
 
+// With a comma between each three digits: "1,000".
+std::string CountText(size_t count);
+
 // One progress line on a terminal, rewritten in place for each module.
 class ProgressLine {
 public:

@@ -26,7 +26,7 @@ std::vector<std::pair<std::string, std::vector<kit::WString>>> ByReason(const Ch
     return groups;
 }
 
-std::string ModulesText(size_t count) { return std::to_string(count) + (count == 1 ? " module" : " modules"); }
+std::string ModulesText(size_t count) { return CountText(count) + (count == 1 ? " module" : " modules"); }
 
 } // namespace
 
