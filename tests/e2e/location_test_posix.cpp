@@ -184,7 +184,7 @@ TEST_F(LocationTest, InProcessOneUntrustedModuleStopsTheWholeInstallation)
     fs::permissions(other, fs::perms(0666));
     const ToolRun run = Run({"install", PathText(folder), "--in-process"});
     EXPECT_EQ(run.status, 1) << run;
-    EXPECT_EQ(run.out, "1 module tried: 0 called, 1 untrusted\n") << run;
+    EXPECT_EQ(run.out, "2 modules: none loaded, 1 untrusted\n") << run;
     EXPECT_THAT(run.err, HasSubstr(PathText(other) + ": untrusted location: " + PathText(other)));
     // Nothing was loaded: neither decoder is registered.
     EXPECT_THAT(Run({"list", Decoders}).err, HasSubstr("no plugins in category"));

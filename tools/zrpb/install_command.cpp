@@ -155,7 +155,7 @@ int Run(const ParsedCommand &arguments)
     WriteUntrustedLines(checked, allowUntrusted);
     if (!allowUntrusted) RecordUntrustedModules(checked);
     if (inProcess && !allowUntrusted && !checked.untrusted.empty()) {
-        WriteOut(InstallSummary(UntrustedReports(checked), ModuleResult::Called));
+        WriteOut(StoppedSummary(checked));
         return ExitRefused;
     }
 
@@ -231,9 +231,10 @@ const Command &InstallCommand()
          "\"untrusted location: PATH can be changed by WHO\" is said before the summary, the\n"
          "record keeps it (zrpb modules shows it as untrusted), the exit status is 1, and the next\n"
          "run checks again. With --in-process one such module stops the whole installation.\n"
-         "--allow-untrusted loads them anyway and says so in the summary. The tool loads each\n"
+         "--allow-untrusted loads them anyway and says so in the summary. The worker loads each\n"
          "module by its full path, its dependencies from its own folder, the tool's and the\n"
-         "system's, never from the working folder or PATH."},
+         "system's, never from the working folder or PATH (--in-process: as InstallPluginsEx\n"
+         "loads them, on the default search path)."},
         Run};
     return command;
 }

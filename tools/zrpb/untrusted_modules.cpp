@@ -69,6 +69,12 @@ void WriteUntrustedLines(const CheckedModules &checked, bool allowed)
     }
 }
 
+std::string StoppedSummary(const CheckedModules &checked)
+{
+    return ModulesText(checked.trusted.size() + checked.untrusted.size()) + ": none loaded, " +
+           CountText(checked.untrusted.size()) + " untrusted\n";
+}
+
 std::string WithUntrustedLoaded(std::string summary, const CheckedModules &checked)
 {
     if (checked.untrusted.empty()) return summary;

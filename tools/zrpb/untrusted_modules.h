@@ -20,6 +20,9 @@ std::vector<ModuleReport> UntrustedReports(const CheckedModules &checked);
 // standard output for those loaded anyway.
 void WriteUntrustedLines(const CheckedModules &checked, bool allowed);
 
+// The summary of an installation in process that the refused modules stopped.
+std::string StoppedSummary(const CheckedModules &checked);
+
 // The summary with what --allow-untrusted loaded anyway said at its end.
 std::string WithUntrustedLoaded(std::string summary, const CheckedModules &checked);
 
