@@ -29,7 +29,7 @@ public:
                 }
                 if (const ModuleRecord *record = m_earlier.Find(kit::ToUtf8(path))) earlier = &record->plugins;
             }
-            const ModuleOutcome result = RunModule(path, InstallTrace(0), m_scope, earlier);
+            const ModuleOutcome result = RunModule(path, InstallTrace(0), m_scope, earlier, ModuleLoading::ByFullPath);
             outcome = result.result;
             code = result.code;
             written = m_scope.AllWritten();
@@ -50,10 +50,11 @@ std::unique_ptr<IModuleInstallationSession> Begin() noexcept
     return std::unique_ptr<IModuleInstallationSession>(new (std::nothrow) ModuleInstallationSession);
 }
 
-HRESULT RecordOutcome(BSTR path, LONG outcome, LONG code) noexcept
+HRESULT RecordOutcome(BSTR path, LONG outcome, LONG code, BSTR reason) noexcept
 {
     return kit::ComBoundary([&]() {
         ModuleRecord record = NewModuleRecord(path, outcome, code, {});
+        if (reason) record.reason = kit::ToUtf8(reason);
         return UpdateModuleRecords(GetRegistryPath(), [&](ModuleRecords &records) { PutModuleRecord(records, std::move(record)); });
     });
 }

@@ -2,6 +2,7 @@
 
 #include "install/module_recording.h"
 #include "kit/handles.h"
+#include "kit/module_loading.h"
 #include "store/catalogue_writer.h"
 
 #include <algorithm>
@@ -23,12 +24,13 @@ void DropUnregistered(const std::vector<ModulePlugin> &earlier, const std::vecto
 } // namespace
 
 ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
-                        const std::vector<ModulePlugin> *earlier) noexcept
+                        const std::vector<ModulePlugin> *earlier, ModuleLoading loading) noexcept
 {
     ModuleOutcome outcome;
     std::vector<ModulePlugin> plugins;
     trace.Print(TraceStep::Path, path);
-    kit::ModuleHandle module(LoadLibraryW(path));
+    kit::ModuleHandle module =
+        loading == ModuleLoading::ByFullPath ? kit::LoadModuleByFullPath(path) : kit::ModuleHandle(LoadLibraryW(path));
     trace.Print(TraceStep::Loaded);
     if (!module) {
         outcome.code = static_cast<LONG>(GetLastError());

@@ -21,7 +21,8 @@ public:
 struct ModuleInstallationRunner {
     // Null when the installation cannot begin (out of memory).
     std::unique_ptr<IModuleInstallationSession> (*begin)() noexcept;
-    HRESULT (*recordOutcome)(BSTR path, LONG outcome, LONG code) noexcept;
+    // reason: null or the text the record keeps.
+    HRESULT (*recordOutcome)(BSTR path, LONG outcome, LONG code, BSTR reason) noexcept;
     HRESULT (*forget)(BSTR path) noexcept;
 };
 

@@ -19,7 +19,8 @@ kit::InterfaceTable CZRPBRegistration::InterfaceTable() noexcept
         kit::Serve<CZRPBRegistration, IZRPBRegistration>(IID_IDispatch),
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelper),
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelperEx),
-        kit::Serve<CZRPBRegistration, IZRPBModuleInstallation>(IID_IZRPBModuleInstallation),
+        kit::Serve<CZRPBRegistration, IZRPBModuleInstallation2>(IID_IZRPBModuleInstallation),
+        kit::Serve<CZRPBRegistration, IZRPBModuleInstallation2>(IID_IZRPBModuleInstallation2),
         kit::Serve<CZRPBRegistration, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;

@@ -23,9 +23,10 @@ class CZRPBRegistration
       public CComCoClass<CZRPBRegistration, &CLSID_ZRPBRegistration>,
       public IDispatchImpl<IZRPBRegistration, &IID_IZRPBRegistration, &LIBID_ZRPluginBaseLib, 1, 0>,
       public IZRPBInstallationHelperEx,
-      public IZRPBModuleInstallation,
+      public IZRPBModuleInstallation2,
       public kit::SupportErrorInfoImpl<&IID_IZRPBRegistration, &IID_IZRPBInstallationHelper,
-                                       &IID_IZRPBInstallationHelperEx, &IID_IZRPBModuleInstallation> {
+                                       &IID_IZRPBInstallationHelperEx, &IID_IZRPBModuleInstallation,
+                                       &IID_IZRPBModuleInstallation2> {
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
 
@@ -46,12 +47,13 @@ public:
     STDMETHOD(InstallPlugins)(BSTR folder, BSTR extension, VARIANT_BOOL recurse) override;
     STDMETHOD(InstallPluginsEx)(BSTR folder, BSTR extension, VARIANT_BOOL recurse, LONG traceFlags) override;
 
-    // IZRPBModuleInstallation (registration_service_modules.cpp)
+    // IZRPBModuleInstallation, IZRPBModuleInstallation2 (registration_service_modules.cpp)
     STDMETHOD(BeginInstallation)() override;
     STDMETHOD(InstallModule)(BSTR path, LONG flags, LONG *outcome, LONG *code, VARIANT_BOOL *written) override;
     STDMETHOD(EndInstallation)() override;
     STDMETHOD(RecordModuleOutcome)(BSTR path, LONG outcome, LONG code) override;
     STDMETHOD(ForgetModule)(BSTR path) override;
+    STDMETHOD(RecordModuleOutcomeWithReason)(BSTR path, LONG outcome, LONG code, BSTR reason) override;
 
     CZRPBRegistration();
     ~CZRPBRegistration();

@@ -10,9 +10,10 @@ namespace {
 
 // The frame of each method: the object's lock, the runner, the boundary that names the method.
 template <class Body>
-HRESULT WithRunner(CZRPBRegistration *object, const char *method, Body &&body) noexcept
+HRESULT WithRunner(CZRPBRegistration *object, const char *method, Body &&body,
+                   const IID &iid = IID_IZRPBModuleInstallation) noexcept
 {
-    return kit::ComBoundary(ModuleOrigin(IID_IZRPBModuleInstallation, method), [&]() -> HRESULT {
+    return kit::ComBoundary(ModuleOrigin(iid, method), [&]() -> HRESULT {
         CZRPBRegistration::ObjectLock lock(object);
         const ModuleInstallationRunner *runner = GetModuleInstallationRunner();
         if (!runner) return E_NOTIMPL;
@@ -75,9 +76,18 @@ STDMETHODIMP CZRPBRegistration::EndInstallation()
 STDMETHODIMP CZRPBRegistration::RecordModuleOutcome(BSTR path, LONG outcome, LONG code)
 {
     return WithRunner(this, __func__, [&](const ModuleInstallationRunner &runner) -> HRESULT {
-        if (IsMissing(path) || outcome < ZRPBModuleInstalled || outcome > ZRPBModuleTimedOut) return E_INVALIDARG;
-        return runner.recordOutcome(path, outcome, code);
+        if (IsMissing(path) || outcome < ZRPBModuleInstalled || outcome > ZRPBModuleUntrusted) return E_INVALIDARG;
+        return runner.recordOutcome(path, outcome, code, nullptr);
     });
+}
+
+STDMETHODIMP CZRPBRegistration::RecordModuleOutcomeWithReason(BSTR path, LONG outcome, LONG code, BSTR reason)
+{
+    return WithRunner(this, __func__, [&](const ModuleInstallationRunner &runner) -> HRESULT {
+        if (IsMissing(path) || IsMissing(reason) || outcome < ZRPBModuleInstalled || outcome > ZRPBModuleUntrusted)
+            return E_INVALIDARG;
+        return runner.recordOutcome(path, outcome, code, reason);
+    }, IID_IZRPBModuleInstallation2);
 }
 
 STDMETHODIMP CZRPBRegistration::ForgetModule(BSTR path)

@@ -41,7 +41,7 @@ if [ "${1:-}" = install-goals ]; then
   python3 "$root/scripts/bench_install.py" "$build/bin" --repetitions "${ZRPB_BENCH_REPETITIONS:-5}"
   if [ "${ZRPB_BENCH_WINE:-0}" = 1 ]; then
     wine_build="$root/build/win32-bench"
-    cmake --preset win32 -B "$wine_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --preset win32 -B "$wine_build" -DCMAKE_BUILD_TYPE=Release -DZRPB_BENCH=ON >/dev/null
     cmake --build "$wine_build"
     WINEPREFIX="$wine_build/wineprefix" python3 "$root/scripts/bench_install.py" "$wine_build/bin" \
       --wine "$root/scripts/wine-run.sh" --repetitions "${ZRPB_BENCH_REPETITIONS:-5}"

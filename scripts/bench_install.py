@@ -8,10 +8,15 @@ scratch copy of it, with a registry of its own, it times (the median of N runs e
   - 1,000 lean modules installed into a fresh catalogue, in process and with the worker;
   - the worker's second run over the same, unchanged 1,000;
   - 200 modules among which 3 crash, 2 hang (--timeout 2), 3 fail and 2 end their process,
-    beside the in-process installation of the 190 good ones alone.
-With --wine, every program runs through scripts/wine-run.sh (the win32 build).
+    beside the in-process installation of the 190 good ones alone;
+  - the location check of the 1,000 lean modules by itself (location_probe, built with
+    -DZRPB_BENCH=ON), against the installations of the same run.
+With --wine, every program runs through scripts/wine-run.sh (the win32 build). Under Wine the
+scratch folder's /tmp, which has no sticky bit there, lets Everyone delete its entries, so the
+installations pass --allow-untrusted: the check runs all the same, its refusal is only waived.
 """
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -37,12 +42,12 @@ def main():
         os.makedirs(work)
         for name in os.listdir(args.bin):
             path = os.path.join(args.bin, name)
-            if os.path.isfile(path) and (name.endswith((".so", ".dll", ".exe")) or name == "zrpb"):
+            if os.path.isfile(path) and (name.endswith((".so", ".dll", ".exe")) or name in ("zrpb", "location_probe")):
                 shutil.copy2(path, work)
         env = dict(os.environ, WINCOMPAT_REGISTRY=os.path.join(scratch, "registry"))
 
-        def tool(*arguments, check=True):
-            command = ([args.wine, os.path.join(work, exe)] if windows else [os.path.join(work, exe)]) + list(arguments)
+        def tool(*arguments, check=True, program=exe):
+            command = ([args.wine, os.path.join(work, program)] if windows else [os.path.join(work, program)]) + list(arguments)
             # Files, not pipes: a pipe's end is held by whatever Wine starts on the side (its
             # server), and the wait for its end would be timed too.
             with open(os.path.join(scratch, "out.txt"), "w+") as out, open(os.path.join(scratch, "err.txt"), "w+") as err:
@@ -83,26 +88,32 @@ def main():
                                                       for kind, count in (("crashing", 3), ("hanging", 2),
                                                                           ("failing", 3), ("exiting", 2))])
 
-        times = {key: [] for key in ("in-process", "worker", "second", "good in-process", "mixed")}
+        untrusted = ["--allow-untrusted"] if windows else []
+        probe = "location_probe.exe" if windows else "location_probe"
+        probed = os.path.isfile(os.path.join(work, probe))
+        times = {key: [] for key in ("in-process", "worker", "second", "good in-process", "mixed", "check")}
         summaries = {}
         for _ in range(args.repetitions):
             fresh()
-            t, summaries["in-process"] = tool("install", shown(lean1000), "--in-process")
+            t, summaries["in-process"] = tool("install", shown(lean1000), "--in-process", *untrusted)
             times["in-process"].append(t)
             fresh()
-            t, summaries["worker"] = tool("install", shown(lean1000))
+            t, summaries["worker"] = tool("install", shown(lean1000), *untrusted)
             times["worker"].append(t)
-            t, summaries["second"] = tool("install", shown(lean1000))
+            t, summaries["second"] = tool("install", shown(lean1000), *untrusted)
             times["second"].append(t)
             fresh()
-            t, summaries["good in-process"] = tool("install", shown(good190), "--in-process")
+            t, summaries["good in-process"] = tool("install", shown(good190), "--in-process", *untrusted)
             times["good in-process"].append(t)
             fresh()
-            t, summaries["mixed"] = tool("install", shown(mixed), "--timeout", "2", check=False)
+            t, summaries["mixed"] = tool("install", shown(mixed), "--timeout", "2", *untrusted, check=False)
             times["mixed"].append(t)
+            if probed:
+                _, line = tool(shown(lean1000), suffix, "1", program=probe)
+                times["check"].append(json.loads(line)["median"])
 
-        median = {key: statistics.median(values) for key, values in times.items()}
-        spread = {key: (min(values), max(values)) for key, values in times.items()}
+        median = {key: statistics.median(values) for key, values in times.items() if values}
+        spread = {key: (min(values), max(values)) for key, values in times.items() if values}
         platform = "win32 under Wine" if windows else "posix"
         print("%s, median of %d runs (min to max)\n" % (platform, args.repetitions))
         print("| run | time | summary |\n|---|---|---|")
@@ -117,6 +128,13 @@ def main():
         print("second / first: %.3f (goal at most 0.1)" % (median["second"] / median["worker"]))
         print("mixed: %.2f s against the bound %.2f s (in-process of the good ones + 2 s per hanging + 1 s)"
               % (median["mixed"], bound))
+        if probed:
+            low, high = spread["check"]
+            print("location check of the 1,000: %.4f s (%.4f to %.4f); / worker: %.3f, / in-process: %.3f "
+                  "(goal at most 0.05)" % (median["check"], low, high, median["check"] / median["worker"],
+                                           median["check"] / median["in-process"]))
+        else:
+            print("location check: not timed (location_probe is built with -DZRPB_BENCH=ON)")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

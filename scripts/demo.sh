@@ -25,7 +25,17 @@ build=${ZRPB_BUILD_DIR:-$root/build/$preset}
 # Only what the demo runs, not the test suites.
 cmake --build "$build" --target zrpb_runtime -j "$(nproc 2>/dev/null || echo 2)"
 
-copy=$(mktemp -d "${TMPDIR:-/tmp}/zrpb-demo.XXXXXX")
+# zrpb install loads only modules that no one but the administrators and the caller can change
+# (README, "Which modules zrpb loads"). Under Wine a world-writable /tmp has no sticky bit, so
+# there the copy goes into the build tree; as a user other than root, whose Wine sees the root's
+# folders above as owned by ANONYMOUS LOGON, the check is waived.
+untrusted=()
+if [ "$preset" != posix ]; then
+  copy=$(mktemp -d "$build/zrpb-demo.XXXXXX")
+  [ "$(id -u)" -eq 0 ] || untrusted=(--allow-untrusted)
+else
+  copy=$(mktemp -d "${TMPDIR:-/tmp}/zrpb-demo.XXXXXX")
+fi
 demo_prefix=
 cleanup() {
   # Only the Wine server of the demo's own prefix.
@@ -54,7 +64,7 @@ fi
 step() { printf '\n$ zrpb %s\n' "$*"; zrpb "$@"; }
 
 step server register
-step install "$plugins" --ext "$ext"
+step install "$plugins" --ext "$ext" "${untrusted[@]}"
 step list
 categories=$(zrpb list | awk '{ print $1 }')
 first_plugin=

@@ -8,7 +8,10 @@
 
 namespace {
 
-constexpr std::string_view Header = "ZRPluginBase module records 1\n";
+constexpr std::string_view HeaderStart = "ZRPluginBase module records ";
+
+// The fields of a module line in each version, its name included.
+size_t ModuleFields(unsigned version) { return version == 1 ? 8 : 9; }
 
 std::string Escaped(std::string_view text)
 {
@@ -153,11 +156,18 @@ uint64_t ModuleRecordTimeNow() noexcept
 
 std::string PrintModuleRecords(const ModuleRecords &records)
 {
-    std::string text(Header);
+    // A file of the first version stays one, so that the tool that wrote it can still read it,
+    // until a record needs the field that version lacks.
+    unsigned version = records.version == 1 ? 1 : ModuleRecordsVersion;
+    for (const ModuleRecord &record : records.modules)
+        if (!record.reason.empty()) version = ModuleRecordsVersion;
+    std::string text = std::string(HeaderStart) + std::to_string(version) + "\n";
     for (const ModuleRecord &record : records.modules) {
         text += "module\t" + Escaped(record.path) + "\t" + std::to_string(record.size) + "\t" +
                 std::to_string(record.modified) + "\t" + Hex(record.hash) + "\t" + std::to_string(record.when) + "\t" +
-                std::to_string(record.outcome) + "\t" + std::to_string(record.code) + "\n";
+                std::to_string(record.outcome) + "\t" + std::to_string(record.code);
+        if (version > 1) text += "\t" + Escaped(record.reason);
+        text += "\n";
         for (const ModulePlugin &plugin : record.plugins)
             text += "plugin\t" + plugin.plugin + "\t" + plugin.category + "\n";
     }
@@ -169,17 +179,23 @@ namespace {
 bool ParseLines(std::string_view bytes, ModuleRecords &records, size_t &line)
 {
     line = 1;
-    if (bytes.substr(0, Header.size()) != Header) return false;
-    for (size_t start = Header.size(); start < bytes.size();) {
+    const size_t headerEnd = bytes.find('\n');
+    if (headerEnd == std::string_view::npos || bytes.substr(0, HeaderStart.size()) != HeaderStart ||
+        !Number(bytes.substr(HeaderStart.size(), headerEnd - HeaderStart.size()), records.version) ||
+        records.version < 1 || records.version > ModuleRecordsVersion)
+        return false;
+    const size_t moduleFields = ModuleFields(records.version);
+    for (size_t start = headerEnd + 1; start < bytes.size();) {
         ++line;
         const size_t end = bytes.find('\n', start);
         if (end == std::string_view::npos) return false;
         const std::vector<std::string_view> fields = Fields(bytes.substr(start, end - start));
-        if (fields[0] == "module" && fields.size() == 8) {
+        if (fields[0] == "module" && fields.size() == moduleFields) {
             ModuleRecord record;
             if (!Unescaped(fields[1], record.path) || !Number(fields[2], record.size) ||
                 !Number(fields[3], record.modified) || fields[4].size() != 16 || !Number(fields[4], record.hash, 16) ||
-                !Number(fields[5], record.when) || !Number(fields[6], record.outcome) || !Number(fields[7], record.code))
+                !Number(fields[5], record.when) || !Number(fields[6], record.outcome) || !Number(fields[7], record.code) ||
+                (moduleFields > 8 && !Unescaped(fields[8], record.reason)))
                 return false;
             records.modules.push_back(std::move(record));
         } else if (fields[0] == "plugin" && fields.size() == 3 && !records.modules.empty()) {
@@ -202,9 +218,11 @@ bool ParseLines(std::string_view bytes, ModuleRecords &records, size_t &line)
 bool ParseModuleRecords(std::string_view bytes, ModuleRecords &records, size_t &line)
 {
     records.modules.clear();
+    records.version = ModuleRecordsVersion;
     // Only the bytes the store itself would print are taken: a number written another way
     // (upper-case hexadecimal, leading zeros) is no file of the store's.
     if (ParseLines(bytes, records, line) && PrintModuleRecords(records) == bytes) return true;
     records.modules.clear();
+    records.version = ModuleRecordsVersion;
     return false;
 }

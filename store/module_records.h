@@ -3,13 +3,16 @@
 // stay as they are. This is the file's format, which the zrpb tool reads too; the store writes
 // it (module_record_file.h).
 //
-//   ZRPluginBase module records 1
-//   module<TAB>PATH<TAB>SIZE<TAB>MODIFIED<TAB>HASH<TAB>WHEN<TAB>OUTCOME<TAB>CODE
+//   ZRPluginBase module records VERSION
+//   module<TAB>PATH<TAB>SIZE<TAB>MODIFIED<TAB>HASH<TAB>WHEN<TAB>OUTCOME<TAB>CODE<TAB>REASON
 //   plugin<TAB>PLUGIN<TAB>CATEGORY          (the plugins of the module line above, any number)
 //   ...
 //   end<TAB>MODULES<TAB>CHECKSUM
 //
-// PATH is UTF-8 with "\\", tab and line feed written as "\\\\", "\\t" and "\\n". SIZE is in bytes,
+// VERSION is 2, or 1 for the files of earlier installations, whose module lines end at CODE
+// (their records have no reason); both are read, and records read from a file of version 1
+// print as version 1 again until one of them gets a reason.
+// PATH and REASON are UTF-8 with "\\", tab and line feed written as "\\\\", "\\t" and "\\n". SIZE is in bytes,
 // MODIFIED and WHEN are FILETIME values (100 ns since 1601, UTC), HASH and CHECKSUM are 64-bit
 // FNV-1a in 16 hexadecimal digits (HASH of the module's bytes, CHECKSUM of every byte before
 // the end line), OUTCOME and CODE decimal (ZRPBModuleOutcome and its code). PLUGIN and CATEGORY
@@ -39,11 +42,19 @@ struct ModuleRecord {
     uint64_t when = 0;
     LONG outcome = 0;
     LONG code = 0;
+    // What the outcome and its code cannot say: for a module not loaded because of where it
+    // lies, who can change what. Empty for the others.
+    std::string reason;
     std::vector<ModulePlugin> plugins;
 };
 
+// The version of the format that new files are written in.
+constexpr unsigned ModuleRecordsVersion = 2;
+
 struct ModuleRecords {
     std::vector<ModuleRecord> modules; // in the order they were first recorded
+    // The format version of the file they were read from (the lowest they are printed in).
+    unsigned version = ModuleRecordsVersion;
 
     ModuleRecord *Find(std::string_view path) noexcept;
     const ModuleRecord *Find(std::string_view path) const noexcept;

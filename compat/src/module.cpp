@@ -204,6 +204,18 @@ STDAPI_(HMODULE) LoadLibraryW(LPCWSTR lpLibFileName)
     return Guarded<HMODULE>(nullptr, [&] { return Load(wincompat::ToUtf8(lpLibFileName)); });
 }
 
+STDAPI_(HMODULE) LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
+{
+    constexpr DWORD searchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    // As on Windows, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR wants a full path.
+    const bool needsFullPath = (dwFlags & LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR) != 0;
+    if (!lpLibFileName || hFile || (dwFlags & ~searchFlags) || (needsFullPath && lpLibFileName[0] != u'/')) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return Guarded<HMODULE>(nullptr, [&] { return Load(wincompat::ToUtf8(lpLibFileName)); });
+}
+
 STDAPI_(HMODULE) LoadLibraryA(LPCSTR lpLibFileName)
 {
     if (!lpLibFileName) {

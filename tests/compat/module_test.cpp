@@ -173,3 +173,68 @@ TEST(LoadLibrary, UnknownHandlesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The safe search of the tool's loads: the two flags are taken with a full path, as Windows
+// takes LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR only with one; other flags and a file handle are not.
+TEST(LoadLibraryEx, TakesTheSafeSearchFlagsWithAFullPath)
+{
+    const std::u16string path = PlatformLibraryPath();
+    constexpr DWORD safe = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    for (const DWORD flags : {DWORD(0), DWORD(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS), safe}) {
+        HMODULE module = LoadLibraryExW(path.c_str(), nullptr, flags);
+        ASSERT_NE(nullptr, module) << flags;
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+    struct Row {
+        const char *what;
+        std::u16string path;
+        HANDLE file;
+        DWORD flags;
+    } rows[] = {
+        {"a relative path", u"libwincompat.so", nullptr, safe},
+        {"another flag", path, nullptr, safe | 0x00000008 /* LOAD_WITH_ALTERED_SEARCH_PATH */},
+        {"a file handle", path, reinterpret_cast<HANDLE>(1), 0},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        EXPECT_EQ(nullptr, LoadLibraryExW(row.path.c_str(), row.file, row.flags)) << row.what;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError()) << row.what;
+    }
+}
+
+TEST(GetFullPathName, MakesAPathFullByItsText)
+{
+    const std::u16string here = Wide(std::filesystem::current_path());
+    const std::u16string up = Wide(std::filesystem::current_path().parent_path());
+    struct Row {
+        std::u16string path;
+        std::u16string full;
+    } rows[] = {
+        {u"/a/b/../c/./d", u"/a/c/d"},
+        {u"/a//b\\c", u"/a/b/c"},
+        {u"/..", u"/"},
+        {u"/a/b/", u"/a/b/"},
+        {u"m.so", here + u"/m.so"},
+        {u"../m.so", up + u"/m.so"},
+    };
+    for (const Row &row : rows) {
+        WCHAR full[MAX_PATH];
+        LPWSTR part = nullptr;
+        const DWORD length = GetFullPathNameW(row.path.c_str(), MAX_PATH, full, &part);
+        EXPECT_EQ(row.full, std::u16string(full, length)) << row.path.size();
+        if (row.full.back() == u'/')
+            EXPECT_EQ(nullptr, part);
+        else
+            EXPECT_EQ(row.full.substr(row.full.rfind(u'/') + 1), std::u16string(part));
+    }
+    // Too small a buffer: the size it takes, the terminator included.
+    WCHAR small[4];
+    EXPECT_EQ(7u, GetFullPathNameW(u"/a/b/c", 4, small, nullptr));
+    SetLastError(0);
+    EXPECT_EQ(0u, GetFullPathNameW(u"", MAX_PATH, small, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+}
+
+} // namespace

@@ -36,7 +36,11 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 wine regsvr32 /s "$(win "$scratch/bin/ZRPluginBase.dll")"
 wine regsvr32 /s "$(win "$scratch/bin/ZRCollections.dll")"
 zrpb typelib register >/dev/null
-zrpb install "$(win "$scratch/bin/plugins")" --ext .dll >/dev/null
+# As another user than root, Wine sees the root's folders above the scratch folder as owned by
+# ANONYMOUS LOGON, which the location check of zrpb install refuses.
+untrusted=()
+[ "$(id -u)" -eq 0 ] || untrusted=(--allow-untrusted)
+zrpb install "$(win "$scratch/bin/plugins")" --ext .dll "${untrusted[@]}" >/dev/null
 
 categories=$(zrpb list | tr -d '\r' | awk '{ print $1 }')
 [ -n "$categories" ] || fail "the example plugins registered nothing"

@@ -94,5 +94,33 @@ TEST_F(ModuleRecordsTest, AnOutcomeSeenFromOutsideKeepsThePluginsOfTheLastInstal
     EXPECT_THAT(Records().modules, IsEmpty());
 }
 
+TEST_F(ModuleRecordsTest, AModuleRefusedForWhereItLiesKeepsTheReason)
+{
+    Place(LEAN_MODULE, "lean.dll");
+    const kit::ComPtr<IZRPBRegistration> service = NewService();
+    kit::ComPtr<IZRPBModuleInstallation2> installation;
+    ASSERT_EQ(service.QueryInterface(IID_IZRPBModuleInstallation2, installation), S_OK);
+    kit::ComPtr<IZRPBModuleInstallation> first;
+    ASSERT_EQ(service.QueryInterface(IID_IZRPBModuleInstallation, first), S_OK);
+    EXPECT_EQ(static_cast<IZRPBModuleInstallation *>(installation.Get()), first.Get()) << "one face for both";
+
+    const kit::BString path(kit::FromUtf8(PathOf("lean.dll")));
+    const kit::BString reason(kit::FromUtf8("untrusted location: " + PathOf("lean.dll") + " can be changed by every user"));
+    ASSERT_EQ(installation->RecordModuleOutcomeWithReason(path.Get(), ZRPBModuleUntrusted, 0, reason.Get()), S_OK);
+    const ModuleRecords records = Records();
+    const ModuleRecord &untrusted = RecordOf(records, "lean.dll");
+    EXPECT_EQ(untrusted.outcome, ZRPBModuleUntrusted);
+    EXPECT_EQ(untrusted.reason, kit::ToUtf8(reason.Get()));
+
+    const kit::BString empty(kit::FromUtf8(""));
+    EXPECT_EQ(installation->RecordModuleOutcomeWithReason(path.Get(), ZRPBModuleUntrusted, 0, nullptr), E_INVALIDARG);
+    EXPECT_EQ(installation->RecordModuleOutcomeWithReason(path.Get(), ZRPBModuleUntrusted, 0, empty.Get()), E_INVALIDARG);
+    EXPECT_EQ(installation->RecordModuleOutcomeWithReason(path.Get(), ZRPBModuleUntrusted + 1, 0, reason.Get()),
+              E_INVALIDARG);
+    // An outcome without a reason replaces the record, reason and all.
+    ASSERT_EQ(installation->RecordModuleOutcome(path.Get(), ZRPBModuleTimedOut, 30000), S_OK);
+    EXPECT_EQ(RecordOf(Records(), "lean.dll").reason, "");
+}
+
 } // namespace
 } // namespace install_test

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 namespace {
 
 using namespace storetest;
@@ -26,8 +28,8 @@ ModuleRecords Sample()
                      {"{63CF042E-F56A-4F9E-8538-DFC3ED229ED3}", "{E25F4F17-BCE0-4940-9921-C9FA6D458ED7}"}};
     ModuleRecord second;
     second.path = "/opt/pl\xC3\xBCgins/crash.so";
-    second.outcome = 4;
-    second.code = 11;
+    second.outcome = 7;
+    second.reason = "untrusted location: /opt/pl\xC3\xBCgins can be changed by\tthe group\\staff";
     records.modules = {first, second};
     return records;
 }
@@ -46,8 +48,42 @@ TEST(ModuleRecordsFormat, ReadsBackWhatItPrints)
     ASSERT_EQ(read.modules.size(), 2u);
     EXPECT_EQ(read.modules[0].path, records.modules[0].path);
     EXPECT_EQ(read.modules[0].plugins, records.modules[0].plugins);
-    EXPECT_EQ(read.modules[1].code, 11);
+    EXPECT_EQ(read.modules[1].outcome, 7);
+    EXPECT_EQ(read.modules[1].reason, records.modules[1].reason);
     EXPECT_TRUE(Same(read, records));
+}
+
+// The files of earlier installations have no reasons: they are read as they are, print back
+// the same until a record gets a reason, and then become files of the current version.
+TEST(ModuleRecordsFormat, ReadsTheFilesOfTheFirstVersion)
+{
+    const std::string body = "ZRPluginBase module records 1\n"
+                             "module\t/p/a.so\t10\t20\t00000000000000ab\t30\t4\t11\n"
+                             "plugin\t{A}\t{B}\n";
+    const std::string first = body + "end\t1\t" + [&] {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Fnv1a(body)));
+        return std::string(text);
+    }() + "\n";
+    ModuleRecords read;
+    size_t line = 0;
+    ASSERT_TRUE(ParseModuleRecords(first, read, line));
+    EXPECT_EQ(read.version, 1u);
+    ASSERT_EQ(read.modules.size(), 1u);
+    EXPECT_EQ(read.modules[0].code, 11);
+    EXPECT_EQ(read.modules[0].reason, "");
+    EXPECT_EQ(read.modules[0].plugins.size(), 1u);
+    EXPECT_EQ(PrintModuleRecords(read), first);
+
+    read.modules[0].reason = "untrusted location: /p can be changed by every user";
+    const std::string upgraded = PrintModuleRecords(read);
+    EXPECT_EQ(upgraded.substr(0, upgraded.find('\n')), "ZRPluginBase module records 2");
+    ModuleRecords again;
+    ASSERT_TRUE(ParseModuleRecords(upgraded, again, line));
+    EXPECT_EQ(again.version, 2u);
+    EXPECT_EQ(again.modules[0].reason, read.modules[0].reason);
+    // New records are written in the current version, reasons or not.
+    EXPECT_EQ(PrintModuleRecords(ModuleRecords{}).substr(0, 30), "ZRPluginBase module records 2\n");
 }
 
 TEST(ModuleRecordsFormat, AnyDamageRefusesTheWholeFile)
@@ -65,9 +101,11 @@ TEST(ModuleRecordsFormat, AnyDamageRefusesTheWholeFile)
         {"cut inside its end line", good.substr(0, good.size() - 3)},
         {"without the last line feed", good.substr(0, good.size() - 1)},
         {"a byte changed", flipped},
-        {"another header", "ZRPluginBase module records 2" + good.substr(good.find('\n'))},
-        {"bytes after the end line", good + "module\tx\t1\t2\t0000000000000000\t3\t0\t0\n"},
-        {"a plugin before any module", "ZRPluginBase module records 1\nplugin\t{A}\t{B}\n"},
+        {"a later version", "ZRPluginBase module records 3" + good.substr(good.find('\n'))},
+        {"a version written another way", "ZRPluginBase module records 02" + good.substr(good.find('\n'))},
+        {"a module line of the first version", "ZRPluginBase module records 1" + good.substr(good.find('\n'))},
+        {"bytes after the end line", good + "module\tx\t1\t2\t0000000000000000\t3\t0\t0\t\n"},
+        {"a plugin before any module", "ZRPluginBase module records 2\nplugin\t{A}\t{B}\n"},
         {"empty", ""},
     };
     for (const Case &c : cases) {

@@ -7,11 +7,13 @@
 #include "tools/zrpb/install_report.h"
 #include "tools/zrpb/install_plan.h"
 #include "tools/zrpb/isolated_install.h"
+#include "tools/zrpb/location_check.h"
 #include "tools/zrpb/module_records_reader.h"
 #include "tools/zrpb/module_search.h"
 #include "tools/zrpb/output_tap.h"
 #include "tools/zrpb/process.h"
 #include "tools/zrpb/tool_paths.h"
+#include "tools/zrpb/untrusted_modules.h"
 
 #include "kit/bstr.h"
 #include "kit/text_conversion.h"
@@ -87,12 +89,10 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     return reader.Modules();
 }
 
-std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options)
+std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options,
+                                        const std::vector<kit::WString> &modules)
 {
-    if (request.folder.size() >= MAX_PATH) ThrowUsage("the folder's path is too long for an installation");
-    const std::vector<PlannedModule> plan =
-        PlanInstallation(FindModules(request.folder, SearchPattern(request.extension), request.recurse),
-                         ReadModuleRecordsOf(ServerCatalogue()).records, options);
+    const std::vector<PlannedModule> plan = PlanInstallation(modules, ReadModuleRecordsOf(ServerCatalogue()).records, options);
     std::vector<WorkerRun> runs;
     for (const PlannedModule &module : plan)
         if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged)
@@ -145,10 +145,28 @@ int Run(const ParsedCommand &arguments)
     const DWORD attributes = GetFileAttributesW(request.folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         ThrowRefused(kit::ToUtf8(request.folder) + ": the folder does not exist");
+    if (!inProcess && request.folder.size() >= MAX_PATH) ThrowUsage("the folder's path is too long for an installation");
 
-    const std::optional<std::vector<ModuleReport>> reports =
-        inProcess ? InstallInProcess(request) : std::optional<std::vector<ModuleReport>>(InstallSafely(request, options));
+    // Before anything is loaded: where each module lies. The bulk installation of --in-process
+    // loads the whole folder, so there one untrusted module stops it all.
+    const bool allowUntrusted = arguments.Flag("allow-untrusted");
+    const CheckedModules checked = CheckModuleLocations(
+        FindModules(request.folder, SearchPattern(request.extension), request.recurse), request.folder, allowUntrusted);
+    WriteUntrustedLines(checked, allowUntrusted);
+    if (!allowUntrusted) RecordUntrustedModules(checked);
+    if (inProcess && !allowUntrusted && !checked.untrusted.empty()) {
+        WriteOut(StoppedSummary(checked));
+        return ExitRefused;
+    }
+
+    std::optional<std::vector<ModuleReport>> reports = inProcess
+        ? InstallInProcess(request)
+        : std::optional<std::vector<ModuleReport>>(InstallSafely(request, options, checked.trusted));
     if (!reports) return ExitSuccess;
+    if (!allowUntrusted) {
+        const std::vector<ModuleReport> refused = UntrustedReports(checked);
+        reports->insert(reports->end(), refused.begin(), refused.end());
+    }
     const std::vector<ModuleReport> &modules = *reports;
     // The trace leaves its last line open.
     if (request.trace && !modules.empty()) WriteOut("\n");
@@ -162,8 +180,9 @@ int Run(const ParsedCommand &arguments)
             WriteOut(module.path + ": " + module.reason + "\n");
         }
     }
-    WriteOut(InstallSummary(modules, inProcess ? ModuleResult::Called : ModuleResult::Installed));
-    return anyFailed ? ExitRefused : ExitSuccess;
+    const std::string summary = InstallSummary(modules, inProcess ? ModuleResult::Called : ModuleResult::Installed);
+    WriteOut(allowUntrusted ? WithUntrustedLoaded(summary, checked) : summary);
+    return anyFailed || (!allowUntrusted && !checked.untrusted.empty()) ? ExitRefused : ExitSuccess;
 }
 
 } // namespace
@@ -181,7 +200,8 @@ const Command &InstallCommand()
           {"force", OptionKind::Flag, "", "run every module, also those unchanged since their last run"},
           {"retry", OptionKind::Flag, "", "run the quarantined modules again as well"},
           {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
-          {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"}},
+          {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"},
+          {"allow-untrusted", OptionKind::Flag, "", "load modules from locations that others can change as well"}},
          1,
          1,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
@@ -202,7 +222,19 @@ const Command &InstallCommand()
          "On a terminal one line shows how many modules are done of how many, the modules per\n"
          "second, the time left and the module being tried (in process: the module being tried);\n"
          "elsewhere there is a line for each module tried and not installed. A summary follows.\n"
-         "A folder that does not exist is an error (exit status 1)."},
+         "A folder that does not exist is an error (exit status 1).\n"
+         "Before anything is loaded, each module's location is checked: only the administrators\n"
+         "(root on posix) and you may be able to change the module's file, the folder installed\n"
+         "(and each folder --recurse enters: nobody else may add, delete or rename files there),\n"
+         "and each folder above it up to the root (nobody else may delete or rename the entry that\n"
+         "leads down, or change a folder's rights or owner). A module that fails is not loaded:\n"
+         "\"untrusted location: PATH can be changed by WHO\" is said before the summary, the\n"
+         "record keeps it (zrpb modules shows it as untrusted), the exit status is 1, and the next\n"
+         "run checks again. With --in-process one such module stops the whole installation.\n"
+         "--allow-untrusted loads them anyway and says so in the summary. The worker loads each\n"
+         "module by its full path, its dependencies from its own folder, the tool's and the\n"
+         "system's, never from the working folder or PATH (--in-process: as InstallPluginsEx\n"
+         "loads them, on the default search path)."},
         Run};
     return command;
 }

@@ -24,7 +24,9 @@ std::vector<PlannedModule> PlanInstallation(const std::vector<kit::WString> &fou
         const ModuleRecord *record = records.Find(kit::ToUtf8(path));
         if (record && !UnchangedSince(path, *record))
             module.decision = ModuleDecision::RunChanged;
-        else if (record && !options.force) {
+        // A module refused for where it lay is not quarantined: the check that ran before this
+        // plan found its location trusted now.
+        else if (record && !options.force && record->outcome != ZRPBModuleUntrusted) {
             const bool installed = record->outcome == ZRPBModuleInstalled;
             if (installed)
                 module.decision = ModuleDecision::Unchanged;

@@ -18,7 +18,8 @@ enum class ModuleDecision {
     Run,         // no record, or --force, or --retry of one that was not installed
     RunChanged,  // its file changed since its record: what it no longer registers goes
     Unchanged,   // skipped: installed, and its file is as recorded
-    Quarantined, // skipped: its last run did not install it, and its file is as recorded
+    Quarantined, // skipped: its last run did not install it (and not for where it lay), and its
+                 // file is as recorded
 };
 
 struct PlannedModule {

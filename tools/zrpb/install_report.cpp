@@ -62,8 +62,6 @@ void TraceReader::EndLine()
 
 void TraceReader::Finish() { EndLine(); }
 
-namespace {
-
 // With a comma between each three digits: "1,000".
 std::string CountText(size_t count)
 {
@@ -71,8 +69,6 @@ std::string CountText(size_t count)
     for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
     return digits;
 }
-
-} // namespace
 
 std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResult headline)
 {
@@ -85,6 +81,7 @@ std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResul
                       {ModuleResult::Installed, "installed"},
                       {ModuleResult::Unchanged, "unchanged"},
                       {ModuleResult::Quarantined, "quarantined"},
+                      {ModuleResult::Untrusted, "untrusted"},
                       {ModuleResult::Failed, "failed"},
                       {ModuleResult::NoEntryPoint, "without DllInstall"},
                       {ModuleResult::NotLoadable, "not loadable"}};

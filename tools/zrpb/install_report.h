@@ -18,6 +18,7 @@ enum class ModuleResult {
     Failed,       // with the worker: crashed, hung, ended the process or DllInstall failed
     Unchanged,    // with the worker: skipped, installed before and not changed since
     Quarantined,  // with the worker: skipped, its last run did not install it and it has not changed
+    Untrusted,    // not loaded: others can change where it lies (location_check.h); reason says how
 };
 
 struct ModuleReport {
@@ -53,6 +54,9 @@ private:
 // 995 unchanged, 2 quarantined" with the worker: the headline count (what the mode knows of a
 // module that went through) always, the others when above zero.
 std::string InstallSummary(const std::vector<ModuleReport> &modules, ModuleResult headline);
+
+// With a comma between each three digits: "1,000".
+std::string CountText(size_t count);
 
 // One progress line on a terminal, rewritten in place for each module.
 class ProgressLine {

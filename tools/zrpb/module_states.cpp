@@ -38,6 +38,8 @@ const char *StateName(ModuleState state)
         return "installed";
     case ModuleState::Quarantined:
         return "quarantined";
+    case ModuleState::Untrusted:
+        return "untrusted";
     case ModuleState::Changed:
         return "changed";
     case ModuleState::Gone:
@@ -65,6 +67,8 @@ std::vector<ModuleStatus> ModuleStates(const ModuleRecords &records)
             status.state = FolderReadable(FolderOf(record.path)) ? ModuleState::Gone : ModuleState::FolderMissing;
         else if (!UnchangedSince(path, record))
             status.state = ModuleState::Changed;
+        else if (record.outcome == ZRPBModuleUntrusted)
+            status.state = ModuleState::Untrusted;
         else if (record.outcome != ZRPBModuleInstalled)
             status.state = ModuleState::Quarantined;
         states.push_back(status);

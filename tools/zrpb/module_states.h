@@ -14,6 +14,7 @@ namespace zrpb {
 enum class ModuleState {
     Installed,
     Quarantined,   // its last run did not install it
+    Untrusted,     // its last run refused it for where it lies; the next one checks again
     Changed,       // its file is not what was recorded
     Gone,          // its folder is there, the file is not
     FolderMissing, // its folder is missing or cannot be read

@@ -21,8 +21,15 @@ namespace {
 const char *OutcomeName(LONG outcome)
 {
     static const char *const names[] = {"installed",          "DllInstall failed", "without DllInstall", "not loadable",
-                                        "crashed",            "ended the process", "timed out"};
+                                        "crashed",            "ended the process", "timed out",
+                                        "untrusted"};
     return outcome >= 0 && outcome < static_cast<LONG>(std::size(names)) ? names[outcome] : "unknown";
+}
+
+// A record's own reason, when it has one, says more than its outcome and code.
+std::string RecordReason(const ModuleRecord &record)
+{
+    return record.reason.empty() ? OutcomeReason(record.outcome, record.code) : record.reason;
 }
 
 void WriteJson(const std::vector<ModuleStatus> &states)
@@ -47,7 +54,7 @@ void WriteJson(const std::vector<ModuleStatus> &states)
         writer.Key("code");
         writer.Number(record.code);
         writer.Key("reason");
-        writer.String(OutcomeReason(record.outcome, record.code));
+        writer.String(RecordReason(record));
         writer.Key("size");
         writer.Number(static_cast<long long>(record.size));
         writer.Key("modified");
@@ -84,7 +91,7 @@ void WriteText(const std::vector<ModuleStatus> &states)
         std::string state = StateName(status.state);
         state.resize(std::max<size_t>(state.size() + 2, 16), ' ');
         text += state + UtcText(record.when) + "  " + record.path;
-        const std::string reason = OutcomeReason(record.outcome, record.code);
+        const std::string reason = RecordReason(record);
         if (record.outcome != ZRPBModuleInstalled) text += ": " + reason;
         text += "\n";
         for (const ModulePlugin &plugin : record.plugins)
@@ -121,7 +128,8 @@ const Command &ModulesCommand()
          "Each module an installation ran, in the order they were first recorded: its state, when\n"
          "it last ran (UTC), its path and the plugins it registered then. The states: installed;\n"
          "quarantined, with the reason (its last run did not install it, so zrpb install skips it\n"
-         "until its file changes or --retry); changed (its file is no longer what ran); gone (its\n"
+         "until its file changes or --retry); untrusted, with who can change its file or a folder\n"
+         "above it (zrpb install did not load it, and checks again on its next run); changed (its file is no longer what ran); gone (its\n"
          "folder is there, the file is not; zrpb prune removes its plugins); folder missing (the\n"
          "folder cannot be read, so nothing is known). --json adds each record's outcome and code,\n"
          "size, modification time and content hash. The records are the file\n"

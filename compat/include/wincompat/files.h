@@ -11,6 +11,11 @@ typedef struct _FILETIME {
 
 STDAPI_(void) GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
 
+// The path made absolute against the working folder, "." and ".." taken away by their names
+// alone (links are not followed), both separators understood and '/' written. Too small a
+// buffer: the size needed, its terminator included.
+STDAPI_(DWORD) GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR *lpFilePart);
+
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
     LPVOID lpSecurityDescriptor;

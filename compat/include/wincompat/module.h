@@ -6,6 +6,12 @@
 
 STDAPI_(HMODULE) LoadLibraryW(LPCWSTR lpLibFileName);
 STDAPI_(HMODULE) LoadLibraryA(LPCSTR lpLibFileName);
+// Only the search flags below are taken (the dynamic loader decides where a module's
+// dependencies come from: its RUNPATH, then the system's folders), and only with a full path;
+// any other flag, or hFile, gives ERROR_INVALID_PARAMETER.
+#define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x00000100
+#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
+STDAPI_(HMODULE) LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 STDAPI_(FARPROC) GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 STDAPI_(BOOL) FreeLibrary(HMODULE hLibModule);
 
