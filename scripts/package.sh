@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Windows Installer packages ZRPluginBase-<version>-win32.msi and -win64.msi from
-# the win32 and win64 builds, into build/packages/ (or --output DIR).
+# the release builds, into build/packages/ (or --output DIR).
 #   scripts/package.sh [--version X.Y.Z] [--output DIR] [--no-build] [--win32-build DIR] [--win64-build DIR]
+#                      [--sign CERT KEY [--timestamp URL]]
 # Without --no-build it first installs what is missing and builds the servers, their type
-# libraries and the tool of both presets (build/win32 and build/win64; --no-build takes the
-# builds as they are, from the folders given). --version overrides the project's version (a
-# test builds a later package from the same binaries that way).
+# libraries and the tool of the release presets win32-release and win64-release (optimised,
+# without assertions; build/win32-release and build/win64-release). --no-build takes the builds
+# as they are, from the folders given (by default the release trees). --version overrides the
+# project's version (a test builds a later package from the same binaries that way); the
+# files keep the version their resources were built with.
+# The File table's versions come from the files' version resources (file_versions.py).
 #
 # No registry entry is written down for the packages: each package's Registry table is made
 # from what `zrpb server register` and `zrpb typelib register` write into a fresh Wine prefix
@@ -17,7 +21,7 @@ msi="$root/packaging/msi"
 out="$root/build/packages"
 version=
 build=1
-declare -A builds=([win32]="$root/build/win32" [win64]="$root/build/win64")
+declare -A builds=([win32]="$root/build/win32-release" [win64]="$root/build/win64-release")
 while [ $# -gt 0 ]; do
   case "$1" in
     --version) version=$2; shift 2 ;;
@@ -36,10 +40,12 @@ step() { echo "package: $*"; }
 
 if [ $build -eq 1 ]; then
   "$root/scripts/setup-deps.sh"
+  # The presets are those of the source tree, wherever the script is started from.
+  cd "$root"
   for arch in win32 win64; do
     step "building $arch"
     log="$out/build-$arch.log"
-    { cmake --preset "$arch" && cmake --build --preset "$arch" --target zrpb_runtime; } >"$log" 2>&1 ||
+    { cmake --preset "$arch-release" && cmake --build --preset "$arch-release"; } >"$log" 2>&1 ||
       { cat "$log" >&2; echo "package: building $arch failed" >&2; exit 1; }
   done
 fi
@@ -68,7 +74,7 @@ stage() {
   rm -rf "$files"
   mkdir -p "$files/licenses"
   cp "${binaries[@]/#/$bin/}" "$root/README.md" "$files/"
-  # The presets build with debug information, which a machine's installation has no use for.
+  # A build may carry debug information and symbols, which a machine's installation has no use for.
   local strip=i686-w64-mingw32-strip
   [ "$arch" = win64 ] && strip=x86_64-w64-mingw32-strip
   "$strip" "$files"/*.dll "$files"/*.exe
@@ -132,5 +138,6 @@ for arch in win32 win64; do
   wixl_arch=x86
   [ "$arch" = win64 ] && wixl_arch=x64
   (cd "$work/$arch/files" && wixl -a "$wixl_arch" -o "$out/$name.msi" "$work/$name.wxs")
+  python3 "$msi/file_versions.py" stamp "$out/$name.msi" "$work/$arch/files"
 done
 step "done: $out/ZRPluginBase-$version-win32.msi and -win64.msi"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds both packages in two versions from the win32 and win64 builds, checks the components
-# they share, and runs package_test.sh for each bitness (at the same time: each has a prefix
-# of its own).
-#   packages_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD VERSION LATER_VERSION WORK_DIR
+# Builds both packages in three versions from the release builds (scripts/package.sh builds
+# them: build/win32-release and build/win64-release), checks the components they share, and runs
+# package_test.sh for each bitness (at the same time: each has a prefix of its own). The hosts
+# that list the plugins come from the win32 and win64 builds.
+#   packages_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD VERSION LATER_VERSION LATEST_VERSION WORK_DIR
 # Exits 77 (skipped) when the win32 build is not there, unless ZRPB_REQUIRE_WIN32_BUILD is set.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=$1 win32_build=$2 win64_build=$3 version=$4 later=$5 work=$6
+source_dir=$1 win32_build=$2 win64_build=$3 version=$4 later=$5 latest=$6 work=$7
 
 fail() { echo "msi_packages: $*" >&2; exit 1; }
 for f in zrpb.exe ZRPluginBase.dll ZRPluginBase.tlb host_list_plugins.exe; do
@@ -21,10 +22,12 @@ rm -rf "$work"
 mkdir -p "$work"
 packages="$work/packages"
 started=$SECONDS
-for v in "$version" "$later"; do
-  "$source_dir/scripts/package.sh" --no-build --version "$v" --output "$packages" \
-    --win32-build "$win32_build" --win64-build "$win64_build" >"$work/package-$v.log" 2>&1 ||
+# The first run builds the release trees; the later versions are packaged from the same files.
+build=()
+for v in "$version" "$later" "$latest"; do
+  "$source_dir/scripts/package.sh" "${build[@]}" --version "$v" --output "$packages" >"$work/package-$v.log" 2>&1 ||
     { cat "$work/package-$v.log" >&2; fail "scripts/package.sh --version $v failed"; }
+  build=(--no-build)
 done
 echo "msi_packages: packages built in $((SECONDS - started)) s"
 python3 "$here/shared_components.py" "$packages/ZRPluginBase-$version-win32.msi" "$packages/ZRPluginBase-$version-win64.msi" \
