@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds both packages in three versions from the release builds (scripts/package.sh builds
-# them: build/win32-release and build/win64-release), checks the components they share, and runs
-# package_test.sh for each bitness (at the same time: each has a prefix of its own). The hosts
-# that list the plugins come from the win32 and win64 builds.
+# them: build/win32-release and build/win64-release), checks the components they share and the
+# files' versions, and runs package_test.sh for each bitness and vendor_test.sh (at the same
+# time: each has a prefix of its own). The hosts that list the plugins and the vendor's example
+# modules come from the win32 and win64 builds.
 #   packages_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD VERSION LATER_VERSION LATEST_VERSION WORK_DIR
 # Exits 77 (skipped) when the win32 build is not there, unless ZRPB_REQUIRE_WIN32_BUILD is set.
 set -euo pipefail
@@ -33,15 +34,28 @@ echo "msi_packages: packages built in $((SECONDS - started)) s"
 python3 "$here/shared_components.py" "$packages/ZRPluginBase-$version-win32.msi" "$packages/ZRPluginBase-$version-win64.msi" \
   >"$work/shared.log" || { cat "$work/shared.log" >&2; fail "the packages' shared components are not what 64-bit Windows needs"; }
 
+# The release build's files, with their versions in the File table.
+for arch in win32 win64; do
+  objdump=i686-w64-mingw32-objdump
+  [ "$arch" = win64 ] && objdump=x86_64-w64-mingw32-objdump
+  for f in ZRPluginBase.dll ZRCollections.dll zrpb.exe; do
+    ! "$objdump" -p "$packages/work/$arch/files/$f" | grep -qw _assert || fail "the $arch package's $f is a build with assertions"
+    got=$(msiinfo export "$packages/ZRPluginBase-$later-$arch.msi" File | awk -F'\t' -v f="$f" '$1 == f { print $5 }')
+    [ "$got" = "$version.0" ] || fail "the $arch package's File table gives $f version '$got' instead of $version.0"
+  done
+done
+
 pids=()
 for arch in win32 win64; do
   "$here/package_test.sh" "$arch" "$packages" "$win32_build/bin" "$win64_build/bin" "$work/$arch" >"$work/$arch.log" 2>&1 &
   pids+=($!)
 done
+"$here/vendor_test.sh" "$source_dir" "$packages" "$win32_build/bin" "$win64_build/bin" "$work/vendor" >"$work/vendor.log" 2>&1 &
+pids+=($!)
 status=0
-for i in 0 1; do
-  wait "${pids[$i]}" || status=1
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
 done
-cat "$work/win32.log" "$work/win64.log"
+cat "$work/win32.log" "$work/win64.log" "$work/vendor.log"
 [ $status -eq 0 ] || fail "a package test failed"
 echo "msi_packages: both packages pass, in $((SECONDS - started)) s"
