@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both packages in three versions from the release builds (scripts/package.sh builds
 # them: build/win32-release and build/win64-release), checks the components they share and the
-# files' versions, and runs package_test.sh for each bitness and vendor_test.sh (at the same
+# files' versions, signs the latest version and verifies its signatures, and runs package_test.sh for each bitness and vendor_test.sh (at the same
 # time: each has a prefix of its own). The hosts that list the plugins and the vendor's example
 # modules come from the win32 and win64 builds.
 #   packages_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD VERSION LATER_VERSION LATEST_VERSION WORK_DIR
@@ -23,13 +23,29 @@ rm -rf "$work"
 mkdir -p "$work"
 packages="$work/packages"
 started=$SECONDS
+# The latest version is signed with a throwaway certificate whose key has a passphrase.
+signer="$work/signer"
+mkdir -p "$signer"
+printf 'throwaway passphrase' >"$signer/passphrase"
+openssl req -x509 -newkey rsa:2048 -days 2 -subj "/CN=ZRPluginBase test signer" -addext extendedKeyUsage=codeSigning \
+  -keyout "$signer/key.pem" -out "$signer/cert.pem" -passout "file:$signer/passphrase" >"$signer/openssl.log" 2>&1 ||
+  { cat "$signer/openssl.log" >&2; fail "openssl could not make a certificate"; }
 # The first run builds the release trees; the later versions are packaged from the same files.
 build=()
 for v in "$version" "$later" "$latest"; do
-  "$source_dir/scripts/package.sh" "${build[@]}" --version "$v" --output "$packages" >"$work/package-$v.log" 2>&1 ||
+  signing=()
+  [ "$v" = "$latest" ] && signing=(--sign "$signer/cert.pem" "$signer/key.pem" --sign-password-file "$signer/passphrase")
+  "$source_dir/scripts/package.sh" "${build[@]}" --version "$v" --output "$packages" "${signing[@]}" >"$work/package-$v.log" 2>&1 ||
     { cat "$work/package-$v.log" >&2; fail "scripts/package.sh --version $v failed"; }
   build=(--no-build)
 done
+grep -q "^package: not signed: no certificate given" "$work/package-$version.log" || fail "an unsigned run did not say it signed nothing"
+verify() { osslsigncode verify -CAfile "$signer/cert.pem" -in "$1" >"$signer/verify.log" 2>&1; }
+# The staged files are those of the last, signed run.
+for f in "$packages"/work/win{32,64}/files/*.{dll,exe} "$packages"/ZRPluginBase-"$latest"-win{32,64}.msi; do
+  verify "$f" || { cat "$signer/verify.log" >&2; fail "$(basename "$f") does not verify against the signing certificate"; }
+done
+! verify "$packages/ZRPluginBase-$version-win64.msi" || fail "an unsigned package verifies"
 echo "msi_packages: packages built in $((SECONDS - started)) s"
 python3 "$here/shared_components.py" "$packages/ZRPluginBase-$version-win32.msi" "$packages/ZRPluginBase-$version-win64.msi" \
   >"$work/shared.log" || { cat "$work/shared.log" >&2; fail "the packages' shared components are not what 64-bit Windows needs"; }
@@ -39,7 +55,7 @@ for arch in win32 win64; do
   objdump=i686-w64-mingw32-objdump
   [ "$arch" = win64 ] && objdump=x86_64-w64-mingw32-objdump
   for f in ZRPluginBase.dll ZRCollections.dll zrpb.exe; do
-    ! "$objdump" -p "$packages/work/$arch/files/$f" | grep -qw _assert || fail "the $arch package's $f is a build with assertions"
+    ! "$objdump" -p "$packages/work/$arch/files/$f" | grep -qwE "_w?assert" || fail "the $arch package's $f is a build with assertions"
     got=$(msiinfo export "$packages/ZRPluginBase-$later-$arch.msi" File | awk -F'\t' -v f="$f" '$1 == f { print $5 }')
     [ "$got" = "$version.0" ] || fail "the $arch package's File table gives $f version '$got' instead of $version.0"
   done
