@@ -4,12 +4,12 @@
 # folder the registry names) writes exactly what registration writes and records its folder,
 # the installed zrpb registers a plugin that the host example and a script (by ProgID) list,
 # a later version finds the folder by the registered server (as after 1.0, which recorded no
-# folder) and the next by the recorded folder, each keeping the catalogue there, the earliest
-# one then refuses, and the uninstall takes away every entry and file of the package but the
-# catalogue.
+# folder) and the next by the recorded folder, each keeping the catalogue there, a repair puts
+# back a deleted server and its entry, the earliest version then refuses, and the uninstall
+# takes away every entry and file of the package but the catalogue.
 # win64 goes on with the win32 package beside it in the same 64-bit prefix.
 #   package_test.sh win32|win64 PACKAGES_DIR WIN32_BIN WIN64_BIN WORK_DIR
-# PACKAGES_DIR holds two versions of each package (scripts/package.sh) and, in work/, the
+# PACKAGES_DIR holds three versions of each package (scripts/package.sh) and, in work/, the
 # records of what registration writes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -167,6 +167,15 @@ expect_listed "$arch" "after the upgrades"
 for f in "$WINEPREFIX/drive_c/Program Files/ZRPluginBase" "$WINEPREFIX/drive_c/Program Files (x86)/ZRPluginBase"; do
   [ ! -e "$f" ] || fail "an upgrade installed into the default folder $f"
 done
+
+step "repair"
+rm "$(folder_of "$arch")/ZRPluginBase.dll"
+reg delete "$server_key" /ve /f || fail "could not delete the server's InprocServer32 entry"
+# Wine's msiexec repairs this way; /fa is Windows' short form.
+msiexec /i "$(msi "$new" "$arch")" REINSTALL=ALL REINSTALLMODE=amus || fail "the repair failed"
+[ -f "$(folder_of "$arch")/ZRPluginBase.dll" ] || fail "the repair did not put the server back"
+installed_record repaired "the repair"
+expect_listed "$arch" "after the repair"
 
 step "the earlier package refuses"
 status=0
