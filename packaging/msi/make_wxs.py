@@ -23,9 +23,10 @@ in that package's view.
 The folder. The package writes its folder to HKLM\Software\ZRPluginBase, value InstallDir, in
 its own view (the 32-bit package's lands under WOW6432Node on 64-bit Windows): the folder of the
 installed zrpb.exe and servers of that bitness, which a plugin vendor's installer reads. An
-install reads it back (AppSearch) and installs there, or else in the folder of the registered
-server's InprocServer32 entry (an installation of 1.0, which wrote no such value), so that an
-upgrade keeps its folder and the catalogue beside it; an INSTALLDIR on the command line wins.
+install reads it back (AppSearch) and installs there, or else, when it upgrades an earlier
+version, in the folder of the registered server's InprocServer32 entry (an installation of 1.0,
+which wrote no such value), so that an upgrade keeps its folder and the catalogue beside it; an
+INSTALLDIR on the command line wins.
 ARPINSTALLLOCATION, ARPNOMODIFY (there are no dialogs to modify with) and ARPHELPLINK (the
 installed README) are set for Add/Remove Programs. A type library's HELPDIR is left out
 (registry_record.left_out).
@@ -144,9 +145,11 @@ def folder_keeping(arch, rows):
               '    <CustomAction Id="SetInstallLocation" Property="ARPINSTALLLOCATION" Value="[INSTALLDIR]" />',
               '    <CustomAction Id="SetHelpLink" Property="ARPHELPLINK" Value="[INSTALLDIR]README.md" />']
     # Right after AppSearch, before costing resolves the folders: INSTALLDIR is set then only
-    # when the command line gave it, which wins.
+    # when the command line gave it, which wins. The registered server's folder counts only
+    # when an earlier version of the package is installed (FindRelatedProducts, before
+    # AppSearch): a server registered by hand from a build folder is no place to install to.
     folder_actions = ['      <Custom Action="InstallDirFromValue" Sequence="51">RECORDEDINSTALLDIR AND NOT INSTALLDIR</Custom>',
-                      '      <Custom Action="InstallDirFromServer" Sequence="52">SERVERINSTALLDIR AND NOT INSTALLDIR</Custom>']
+                      '      <Custom Action="InstallDirFromServer" Sequence="52">SERVERINSTALLDIR AND NOT INSTALLDIR AND WIX_UPGRADE_DETECTED</Custom>']
     lines += ["    <InstallUISequence>"] + folder_actions + ["    </InstallUISequence>",
               "    <InstallExecuteSequence>"] + folder_actions + [
               '      <Custom Action="SetInstallLocation" Sequence="1001">1</Custom>',
