@@ -135,6 +135,7 @@ def folder_keeping(arch, rows):
                 ("SERVERINSTALLDIR", "ServerFolder", server, None, "file")]
     lines = []
     for prop, sid, key, name, kind in searches:
+        # wixl (0.101) wants a Name, and an empty one is the key's default value.
         named = f" Name={quoteattr(name or '')}"
         lines += [f'    <Property Id="{prop}">',
                   f'      <RegistrySearch Id="{sid}" Root="HKLM" Key={quoteattr(key)}{named} Type="{kind}" Win64="{win64}" />',
