@@ -13,7 +13,7 @@ packages=(
   libtinyxml-dev libboost-dev googletest libgtest-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine32:i386 wine64 libwine-dev
-  wixl msitools
+  wixl msitools osslsigncode openssl
   clang libclang-rt-14-dev valgrind
 )
 

@@ -20,6 +20,17 @@ products as its clients and removes it only with the last of them. Everything el
 one package: a component per key tree (one class, one interface, one type library's paths),
 in that package's view.
 
+The folder. The package writes its folder to HKLM\Software\ZRPluginBase, value InstallDir, in
+its own view (the 32-bit package's lands under WOW6432Node on 64-bit Windows): the folder of the
+installed zrpb.exe and servers of that bitness, which a plugin vendor's installer reads. An
+install reads it back (AppSearch) and installs there, or else, when it upgrades an earlier
+version, in the folder of the registered server's InprocServer32 entry (an installation of 1.0,
+which wrote no such value), so that an upgrade keeps its folder and the catalogue beside it; an
+INSTALLDIR on the command line wins.
+ARPINSTALLLOCATION, ARPNOMODIFY (there are no dialogs to modify with) and ARPHELPLINK (the
+installed README) are set for Add/Remove Programs. A type library's HELPDIR is left out
+(registry_record.left_out).
+
 Codes are name-based UUIDs, so that a rebuild gives the same component codes and each
 version its own product code; the upgrade code is fixed per bitness.
 """
@@ -30,6 +41,8 @@ import os
 import uuid
 from xml.sax.saxutils import quoteattr
 
+from registry_record import left_out
+
 NAMESPACE = uuid.UUID("6f1b5a3e-2d4c-4e8a-9b7f-0c3d5e7a9b21")
 UPGRADE_CODES = {
     "win32": "{5A0E3F52-8C71-4B6D-A2E4-93D1C6F07B18}",
@@ -39,6 +52,8 @@ UPGRADE_CODES = {
 REDIRECTED = {"clsid", "interface", "directshow", "media type", "mediafoundation"}
 # The package's files, in INSTALLDIR; licences in INSTALLDIR\licenses.
 PROGRAM_FILES = ["ZRPluginBase.dll", "ZRCollections.dll", "ZRPluginBase.tlb", "ZRCollections.tlb", "zrpb.exe", "README.md"]
+# The package's own key, in its view: the folder it installed to.
+INSTALL_KEY = "Software\\ZRPluginBase"
 ARCH = {
     "win32": {"folder": "ProgramFilesFolder", "win64": "no", "title": "32-bit"},
     "win64": {"folder": "ProgramFiles64Folder", "win64": "yes", "title": "64-bit"},
@@ -103,6 +118,47 @@ def registry_value(view, key, name, kind, data, keypath):
     return "<RegistryValue " + " ".join(f"{k}={quoteattr(v)}" for k, v in attributes) + " />"
 
 
+def server_class(rows, arch):
+    """The CLSID of the registration service, whose InprocServer32 entry names the server."""
+    for _, key, name, _, data in rows:
+        if key.lower() == "zrpluginbase.registration\\clsid" and name == "":
+            return data
+    raise SystemExit(f"make_wxs: the {arch} record registers no ZRPluginBase.Registration")
+
+
+def folder_keeping(arch, rows):
+    """The searches and actions that install where the previous version was, and the ARP texts."""
+    win64 = ARCH[arch]["win64"]
+    server = f"Software\\Classes\\CLSID\\{server_class(rows, arch)}\\InprocServer32"
+    # A file search without a file signature gives the folder the value's file is in.
+    searches = [("RECORDEDINSTALLDIR", "InstallDirValue", INSTALL_KEY, "InstallDir", "directory"),
+                ("SERVERINSTALLDIR", "ServerFolder", server, None, "file")]
+    lines = []
+    for prop, sid, key, name, kind in searches:
+        # wixl (0.101) wants a Name, and an empty one is the key's default value.
+        named = f" Name={quoteattr(name or '')}"
+        lines += [f'    <Property Id="{prop}">',
+                  f'      <RegistrySearch Id="{sid}" Root="HKLM" Key={quoteattr(key)}{named} Type="{kind}" Win64="{win64}" />',
+                  "    </Property>"]
+    lines += ['    <Property Id="ARPNOMODIFY" Value="1" />',
+              '    <CustomAction Id="InstallDirFromValue" Property="INSTALLDIR" Value="[RECORDEDINSTALLDIR]" />',
+              '    <CustomAction Id="InstallDirFromServer" Property="INSTALLDIR" Value="[SERVERINSTALLDIR]" />',
+              '    <CustomAction Id="SetInstallLocation" Property="ARPINSTALLLOCATION" Value="[INSTALLDIR]" />',
+              '    <CustomAction Id="SetHelpLink" Property="ARPHELPLINK" Value="[INSTALLDIR]README.md" />']
+    # Right after AppSearch, before costing resolves the folders: INSTALLDIR is set then only
+    # when the command line gave it, which wins. The registered server's folder counts only
+    # when an earlier version of the package is installed (FindRelatedProducts, before
+    # AppSearch): a server registered by hand from a build folder is no place to install to.
+    folder_actions = ['      <Custom Action="InstallDirFromValue" Sequence="51">RECORDEDINSTALLDIR AND NOT INSTALLDIR</Custom>',
+                      '      <Custom Action="InstallDirFromServer" Sequence="52">SERVERINSTALLDIR AND NOT INSTALLDIR AND WIX_UPGRADE_DETECTED</Custom>']
+    lines += ["    <InstallUISequence>"] + folder_actions + ["    </InstallUISequence>",
+              "    <InstallExecuteSequence>"] + folder_actions + [
+              '      <Custom Action="SetInstallLocation" Sequence="1001">1</Custom>',
+              '      <Custom Action="SetHelpLink" Sequence="1002">1</Custom>',
+              "    </InstallExecuteSequence>"]
+    return lines
+
+
 def wxs(arch, version, rows, other_rows, licenses):
     a = ARCH[arch]
     lines = [
@@ -118,6 +174,7 @@ def wxs(arch, version, rows, other_rows, licenses):
         + quoteattr(f"A later version of ZRPluginBase ({a['title']}) is already installed. "
                     f"Uninstall it first to install version {version}.")
         + " />",
+    ] + folder_keeping(arch, rows) + [
         '    <Directory Id="TARGETDIR" Name="SourceDir">',
         f'      <Directory Id="{a["folder"]}">',
         '        <Directory Id="INSTALLDIR" Name="ZRPluginBase">',
@@ -131,6 +188,14 @@ def wxs(arch, version, rows, other_rows, licenses):
             f'            <File Id="{name}" Name="{name}" Source={quoteattr(name)} KeyPath="yes" />',
             "          </Component>",
         ]
+    cid = "InstallDirRecord" + arch
+    refs.append(cid)
+    lines += [
+        f'          <Component Id="{cid}" Guid="{guid(arch + "|installdir")}" Win64="{a["win64"]}">',
+        f'            <RegistryValue Id="InstallDirValue{arch}" Root="HKLM" Key={quoteattr(INSTALL_KEY)} Name="InstallDir"'
+        ' Type="string" Value="[INSTALLDIR]" KeyPath="yes" />',
+        "          </Component>",
+    ]
     lines.append('          <Directory Id="LICENSEDIR" Name="licenses">')
     for name in licenses:
         cid = ident("File" + arch, "licenses\\" + name)
@@ -173,7 +238,7 @@ def main():
     records = {}
     for arch in ("win32", "win64"):
         with open(getattr(args, arch), encoding="utf-8") as f:
-            records[arch] = [tuple(r) for r in json.load(f)]
+            records[arch] = [tuple(r) for r in json.load(f) if not left_out(r[1])]
     for arch, rows in records.items():
         # Each server and type library registers something that names it; a record without
         # that is a registration that did not happen, not a package without entries.

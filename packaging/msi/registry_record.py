@@ -15,7 +15,8 @@ value. Paths into FOLDER become "[#FILE]" for a file in it and "[INSTALLDIR]" fo
 itself: the package's own formatted texts, so that the record is what the package writes.
 Windows Installer's bookkeeping (Installer\\...) is left out.
 
-`compare` exits 1 and prints the differences when two records differ; `leftovers` exits 1
+`compare` exits 1 and prints the differences when two records differ, but for the values the
+packages leave out on purpose (left_out: HELPDIR) missing from ACTUAL; `leftovers` exits 1
 and prints the values and keys under Software\\Classes that AFTER has and BEFORE had not,
 for the uninstall check.
 Only the standard library is used.
@@ -125,6 +126,14 @@ def tokenised(data, folder):
     return data
 
 
+def left_out(key):
+    """Whether the packages leave out a value that registration writes: a type library's
+    HELPDIR. No help files ship, and the value names each bitness's own folder in the TypeLib
+    key that both views share, so that removing one package would take the other's with it."""
+    parts = key.lower().split("\\")
+    return len(parts) == 4 and parts[0] == "typelib" and parts[3] == "helpdir"
+
+
 def record(before_path, after_path, arch, folder):
     rows = []
     for key, name, kind, data in added(read_classes(before_path), read_classes(after_path)):
@@ -166,6 +175,8 @@ def main():
             with open(path, encoding="utf-8") as f:
                 return {(r[0], r[1].lower(), r[2].lower()): r for r in json.load(f)}
         expected, actual = load(args.expected), load(args.actual)
+        # What registration writes and the packages leave out on purpose.
+        expected = {k: r for k, r in expected.items() if not left_out(r[1])}
         missing = [expected[k] for k in sorted(expected) if k not in actual]
         extra = [actual[k] for k in sorted(actual) if k not in expected]
         changed = [(expected[k], actual[k]) for k in sorted(expected) if k in actual and expected[k][3:] != actual[k][3:]]

@@ -192,5 +192,23 @@ TEST_F(LocationTest, InProcessOneUntrustedModuleStopsTheWholeInstallation)
     EXPECT_NE(Succeed({"list", Decoders}).out.find(WavDecoder), std::string::npos);
 }
 
+TEST_F(LocationTest, ModulesGivenOneByOneAreJudgedInTheirOwnFolders)
+{
+    const fs::path module = PutModule(Folder("vendor", Private));
+    EXPECT_EQ(Succeed({"install", "--module", PathText(module)}).out, "1 module: 1 installed\n");
+
+    // The folder opened to everyone afterwards: neither its install nor its uninstall loads it.
+    fs::permissions(module.parent_path(), Open);
+    const std::string reason = "untrusted location: " + PathText(module.parent_path()) + " can be changed by every user";
+    const ToolRun install = Run({"install", "--module", PathText(module), "--force"});
+    EXPECT_EQ(install.status, 1) << install;
+    EXPECT_THAT(install.err, HasSubstr(reason));
+    const ToolRun uninstall = Run({"uninstall", PathText(module)});
+    EXPECT_EQ(uninstall.status, 1) << uninstall;
+    EXPECT_THAT(uninstall.err, HasSubstr(PathText(module) + ": " + reason + "; not loaded\n"));
+    // What its record listed is removed all the same, without the module's code.
+    EXPECT_THAT(Run({"list", Decoders}).err, HasSubstr("no plugins in category"));
+}
+
 } // namespace
 } // namespace e2e

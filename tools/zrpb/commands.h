@@ -20,6 +20,7 @@ const Command &ShowCommand();
 const Command &RegisterCommand();
 const Command &RemoveCommand();
 const Command &InstallCommand();
+const Command &UninstallCommand();
 const Command &CheckCommand();
 const Command &ExportCommand();
 const Command &ModulesCommand();
@@ -31,6 +32,8 @@ const Command &FindCommand();
 const Command &WatchCommand();
 // What "install" runs in its worker process.
 const Command &InstallWorkerCommand();
+// What "uninstall" runs in its worker process.
+const Command &UninstallWorkerCommand();
 
 // The whole tool: args are the program's arguments after its name, as UTF-8.
 int RunTool(const std::vector<std::string> &args);

@@ -8,6 +8,7 @@
 #include "tools/zrpb/install_plan.h"
 #include "tools/zrpb/isolated_install.h"
 #include "tools/zrpb/location_check.h"
+#include "tools/zrpb/module_arguments.h"
 #include "tools/zrpb/module_records_reader.h"
 #include "tools/zrpb/module_search.h"
 #include "tools/zrpb/output_tap.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace zrpb {
@@ -28,17 +30,6 @@ namespace {
 
 constexpr LONG TraceOn = 1;
 constexpr double DefaultTimeoutSeconds = 30;
-
-double TimeoutArgument(const ParsedCommand &arguments)
-{
-    const std::optional<std::string> text = arguments.Value("timeout");
-    if (!text) return DefaultTimeoutSeconds;
-    char *end = nullptr;
-    const double seconds = std::strtod(text->c_str(), &end);
-    if (text->empty() || *end != 0 || !(seconds > 0) || seconds > 86400)
-        ThrowUsage("--timeout \"" + *text + "\": expected a number of seconds above 0");
-    return seconds;
-}
 
 // The module's installation in this process. Its trace is always asked for and read from
 // the tapped standard output: it is what tells which modules were tried and how they fared.
@@ -125,12 +116,17 @@ std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const Pla
 int Run(const ParsedCommand &arguments)
 {
     InstallRequest request;
-    request.folder = AbsolutePath(arguments.Positional()[0]);
+    const bool byModule = arguments.Flag("module");
+    if (!byModule && arguments.Positional().size() != 1) ThrowUsage("install takes one FOLDER, or --module and module files");
+    if (byModule && (arguments.Flag("in-process") || arguments.Flag("recurse") || arguments.Value("ext")))
+        ThrowUsage("--in-process, --recurse and --ext do not apply to --module");
+    if (byModule) request.modules = ModuleFiles(arguments.Positional(), true);
+    else request.folder = AbsolutePath(arguments.Positional()[0]);
     request.extension = kit::FromUtf8(arguments.Value("ext").value_or(""));
     request.recurse = arguments.Flag("recurse");
     request.trace = arguments.Flag("trace");
     request.showProgress = !request.trace && IsTerminal(stdout);
-    request.timeoutSeconds = TimeoutArgument(arguments);
+    request.timeoutSeconds = TimeoutArgument(arguments, DefaultTimeoutSeconds);
     const bool inProcess = arguments.Flag("in-process");
     if (inProcess && arguments.Flag("isolated")) ThrowUsage("--in-process and --isolated exclude each other");
     if (inProcess && arguments.Flag("timeout")) ThrowUsage("--timeout does not apply to --in-process");
@@ -143,15 +139,18 @@ int Run(const ParsedCommand &arguments)
     // The module's search finds nothing in a folder that is not there and calls that a
     // success; a misspelt name deserves better than "0 modules tried".
     const DWORD attributes = GetFileAttributesW(request.folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!byModule && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)))
         ThrowRefused(kit::ToUtf8(request.folder) + ": the folder does not exist");
     if (!inProcess && request.folder.size() >= MAX_PATH) ThrowUsage("the folder's path is too long for an installation");
 
     // Before anything is loaded: where each module lies. The bulk installation of --in-process
     // loads the whole folder, so there one untrusted module stops it all.
     const bool allowUntrusted = arguments.Flag("allow-untrusted");
-    const CheckedModules checked = CheckModuleLocations(
-        FindModules(request.folder, SearchPattern(request.extension), request.recurse), request.folder, allowUntrusted);
+    // Modules given one by one are judged each in its own folder.
+    const CheckedModules checked =
+        byModule ? CheckModuleLocations(request.modules, kit::WString(), allowUntrusted)
+                 : CheckModuleLocations(FindModules(request.folder, SearchPattern(request.extension), request.recurse),
+                                        request.folder, allowUntrusted);
     WriteUntrustedLines(checked, allowUntrusted);
     if (!allowUntrusted) RecordUntrustedModules(checked);
     if (inProcess && !allowUntrusted && !checked.untrusted.empty()) {
@@ -191,8 +190,8 @@ const Command &InstallCommand()
 {
     static const Command command{
         {"install",
-         "FOLDER",
-         "Installs the plugin modules of a folder (their DllInstall).",
+         "FOLDER | --module FILE...",
+         "Installs the plugin modules of a folder, or the modules given (their DllInstall).",
          {{"ext", OptionKind::Value, "EXT", "the modules' extension with its dot, e.g. .dll (default: every file)"},
           {"recurse", OptionKind::Flag, "", "search sub-folders whose names match as well"},
           {"trace", OptionKind::Flag, "", "print the installation's trace"},
@@ -201,9 +200,10 @@ const Command &InstallCommand()
           {"retry", OptionKind::Flag, "", "run the quarantined modules again as well"},
           {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
           {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"},
+          {"module", OptionKind::Flag, "", "install the module files given instead of a folder's"},
           {"allow-untrusted", OptionKind::Flag, "", "load modules from locations that others can change as well"}},
          1,
-         1,
+         SIZE_MAX,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
          "NULL) called; the module registers its plugins itself. The modules run one after another\n"
          "in a worker process of the tool, their registrations collected and written together. A\n"
@@ -223,6 +223,10 @@ const Command &InstallCommand()
          "second, the time left and the module being tried (in process: the module being tried);\n"
          "elsewhere there is a line for each module tried and not installed. A summary follows.\n"
          "A folder that does not exist is an error (exit status 1).\n"
+         "--module installs the module files given, in that order, as the folder's would be: the\n"
+         "same worker, records and quarantine; a file that does not exist is an error (exit\n"
+         "status 1). A plugin vendor's installer runs it for its own modules (zrpb uninstall\n"
+         "takes them away again); it exits 0 when every module was unchanged.\n"
          "Before anything is loaded, each module's location is checked: only the administrators\n"
          "(root on posix) and you may be able to change the module's file, the folder installed\n"
          "(and each folder --recurse enters: nobody else may add, delete or rename files there),\n"

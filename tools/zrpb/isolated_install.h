@@ -15,6 +15,7 @@ namespace zrpb {
 
 struct InstallRequest {
     kit::WString folder;
+    std::vector<kit::WString> modules; // "--module": these files instead of the folder's search
     kit::WString extension; // empty: every file
     bool recurse = false;
     bool trace = false;

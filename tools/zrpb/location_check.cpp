@@ -44,7 +44,7 @@ std::optional<UntrustedLocation> LocationCheck::CheckModule(const kit::WString &
     if (std::optional<UntrustedLocation> found = Check(module, LocationRole::ModuleFile)) return found;
     // The folders the search entered on its way down to the module: others who could add an
     // entry to any of them could plant a module, or a folder of modules, that it would enter.
-    kit::WString top = installedFolder;
+    kit::WString top = installedFolder.empty() ? ParentOf(module) : installedFolder;
     while (top.size() > 1 && IsSeparator(top.back())) top.pop_back();
     for (kit::WString folder = ParentOf(module); folder.size() >= top.size() && !folder.empty(); folder = ParentOf(folder)) {
         if (std::optional<UntrustedLocation> found = Check(folder, LocationRole::InstalledFolder)) return found;
@@ -59,7 +59,8 @@ CheckedModules CheckModuleLocations(const std::vector<kit::WString> &modules, co
     CheckedModules checked;
     LocationCheck check;
     for (const kit::WString &module : modules) {
-        std::optional<UntrustedLocation> found = check.CheckModule(module, installedFolder);
+        std::optional<UntrustedLocation> found =
+            check.CheckModule(module, installedFolder);
         if (found) checked.untrusted.emplace_back(module, std::move(*found));
         if (!found || allowUntrusted) checked.trusted.push_back(module);
     }

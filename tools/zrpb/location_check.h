@@ -54,7 +54,8 @@ public:
     std::optional<UntrustedLocation> Check(const kit::WString &path, LocationRole role);
 
     // A module found by an installation of installedFolder: its file, the folders from its
-    // own up to installedFolder as installed folders, and those above as folders above.
+    // own up to installedFolder as installed folders, and those above as folders above. An
+    // empty installedFolder means a module given by itself: its own folder is the one installed.
     std::optional<UntrustedLocation> CheckModule(const kit::WString &module, const kit::WString &installedFolder);
 
 private:
@@ -64,6 +65,7 @@ private:
 
 // The module paths split by the check, in their order; with allowUntrusted they all load, and
 // those that would have been refused are in untrusted as well.
+// An empty installedFolder: modules given one by one, each judged in its own folder.
 struct CheckedModules {
     std::vector<kit::WString> trusted;
     std::vector<std::pair<kit::WString, UntrustedLocation>> untrusted;

@@ -13,9 +13,10 @@ namespace {
 
 std::vector<const Command *> AllCommands()
 {
-    return {&ListCommand(),    &ShowCommand(),    &RegisterCommand(), &RemoveCommand(), &InstallCommand(),
+    return {&ListCommand(),    &ShowCommand(),    &RegisterCommand(), &RemoveCommand(), &InstallCommand(), &UninstallCommand(),
             &ModulesCommand(), &CheckCommand(),   &PruneCommand(),    &ExportCommand(), &ImportCommand(),
-            &FindCommand(),    &WatchCommand(),   &ServerCommand(),   &TypelibCommand(), &InstallWorkerCommand()};
+            &FindCommand(),    &WatchCommand(),   &ServerCommand(),   &TypelibCommand(), &InstallWorkerCommand(),
+            &UninstallWorkerCommand()};
 }
 
 const Command *FindCommand(const std::string &name)
