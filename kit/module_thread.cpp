@@ -3,14 +3,11 @@
 #include "kit/atl_module.h"
 #include "kit/handles.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 
 namespace kit {
 namespace {
-
-std::atomic<unsigned> g_threads{0};
 
 struct ThreadStart {
     std::function<void()> work;
@@ -23,7 +20,6 @@ public:
     ThreadCount() noexcept
     {
         if (g_module) g_module->Lock();
-        ++g_threads;
     }
     ~ThreadCount()
     {
@@ -34,7 +30,6 @@ public:
     void HandOver() noexcept { m_handedOver = true; }
     static void Release() noexcept
     {
-        --g_threads;
         if (g_module) g_module->Unlock();
     }
 
@@ -102,6 +97,5 @@ HRESULT StartModuleThread(std::function<void()> work)
     return S_OK;
 }
 
-unsigned ModuleThreadsForTesting() noexcept { return g_threads.load(); }
 
 } // namespace kit

@@ -16,7 +16,4 @@ namespace kit {
 // thread, around work). Fails with the platform's error, the module counting nothing then.
 HRESULT StartModuleThread(std::function<void()> work);
 
-// Test seam: how many such threads of this module have not ended yet.
-unsigned ModuleThreadsForTesting() noexcept;
-
 } // namespace kit

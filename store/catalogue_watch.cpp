@@ -10,6 +10,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -113,7 +114,9 @@ private:
     // the thread is its watcher.
     struct Watcher {
         explicit Watcher(const kit::WString &path) : folders(path) {}
-        kit::KernelHandle stop;
+        // Set when the last wait or listener has gone: the watcher then sleeps kIdleStopMs at
+        // most before it asks whether to end.
+        kit::KernelHandle unused;
         CFolderWatch folders;
         std::atomic<bool> looking{false};
     };
@@ -122,8 +125,8 @@ private:
     {
         if (m_watcher) return;
         auto watcher = boost::make_shared<Watcher>(m_path);
-        watcher->stop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!watcher->stop) AtlThrow(AtlHresultFromLastError());
+        watcher->unused.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!watcher->unused) AtlThrow(AtlHresultFromLastError());
         // The folders are watched before the first stamp is taken, so that no change falls
         // between the two. Without their notifications the watcher looks at the stamp itself.
         watcher->looking = !watcher->folders.Refresh();
@@ -136,14 +139,34 @@ private:
         m_watcher = std::move(watcher);
     }
 
-    // Stops the watcher once nobody waits or listens: it is told to, and ends by itself, as a
-    // thread the module counts until its end (kit/module_thread.h). Nobody waits for it, so
-    // that a wait returns as soon as it has its answer and a listener may stop its own watcher.
+    // Once nobody waits or listens the watcher is told so, and ends by itself kIdleStopMs
+    // later unless someone came back meanwhile: a host that waits in a loop keeps one watcher
+    // and one notification (closing one can stall the platform's file notifications for some
+    // milliseconds: under Wine every process's). It is a thread the module counts until its
+    // end (kit/module_thread.h); nobody waits for it, so that a wait returns as soon as it has
+    // its answer and a listener may remove itself.
     void StopIfUnusedLocked()
     {
         if (m_users || !m_watcher) return;
-        SetEvent(m_watcher->stop.Get());
-        m_watcher.reset();
+        m_unusedSince = std::chrono::steady_clock::now();
+        SetEvent(m_watcher->unused.Get());
+    }
+
+    // Whether watcher is to end now (it is then no longer the watch's watcher); otherwise the
+    // wait ahead is cut to what is left of its idle time.
+    bool EndsNow(const Watcher &watcher, DWORD &timeoutMs)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_watcher.get() != &watcher) return true;
+        if (m_users) return false;
+        const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                m_unusedSince);
+        if (idle.count() >= kIdleStopMs) {
+            m_watcher.reset();
+            return true;
+        }
+        timeoutMs = std::min<DWORD>(timeoutMs, kIdleStopMs - static_cast<DWORD>(idle.count()));
+        return false;
     }
 
     void Run(Watcher &watcher, CCatalogueStamp last)
@@ -152,17 +175,18 @@ private:
         CFolderWatch &folders = watcher.folders;
         bool quietPending = false;
         for (;;) {
-            std::vector<HANDLE> handles{watcher.stop.Get()};
+            std::vector<HANDLE> handles{watcher.unused.Get()};
             const std::vector<HANDLE> notifications = folders.Handles();
             handles.insert(handles.end(), notifications.begin(), notifications.end());
-            const DWORD timeout = quietPending ? kQuietMs : folders.Complete() ? INFINITE : kLookMs;
+            DWORD timeout = quietPending ? kQuietMs : folders.Complete() ? INFINITE : kLookMs;
+            if (EndsNow(watcher, timeout)) break;
             const DWORD woken =
                 WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
-            if (woken == WAIT_OBJECT_0) break;
+            if (woken == WAIT_OBJECT_0) continue;
             if (woken == WAIT_FAILED) {
-                // Notifications that cannot be waited on are given up; the stop event alone
-                // still can, and the watcher looks meanwhile.
-                if (WaitForSingleObject(watcher.stop.Get(), kLookMs) != WAIT_TIMEOUT) break;
+                // Notifications that cannot be waited on are given up, and the watcher looks
+                // meanwhile; its own event still can be waited on.
+                if (WaitForSingleObject(watcher.unused.Get(), kLookMs) == WAIT_FAILED) break;
                 folders.Drop();
             }
             const bool notified = woken != WAIT_TIMEOUT && woken != WAIT_FAILED;
@@ -193,7 +217,7 @@ private:
         NoteCatalogueReplaced(m_path);
         const kit::WString text = now.Text();
         std::unique_lock<std::mutex> lock(m_lock);
-        // A watcher told to stop reports nothing more: another may have started meanwhile.
+        // A watcher that has ended reports nothing more: another may have started meanwhile.
         if (m_watcher.get() != &watcher) return;
         m_last = now;
         ++m_changes;
@@ -229,6 +253,7 @@ private:
     bool m_known = false;
     unsigned long m_changes = 0;
     unsigned m_users = 0;
+    std::chrono::steady_clock::time_point m_unusedSince;
     std::map<unsigned long, Listener> m_listeners;
     unsigned long m_delivering = 0;
     std::thread::id m_delivererThread;

@@ -88,6 +88,8 @@ TEST_F(DeafWatch, AListenerHearsEveryChangeWithoutNotificationsAndAfterItsFolder
             << "the notification is taken up again once the folder is back";
         listening.Remove();
         watch::RefuseChangeNotificationsForTesting(false);
+        // The next case starts a watcher of its own.
+        for (int i = 0; i < 1000 && watch::RunningWatchersForTesting() != 0; ++i) std::this_thread::sleep_for(5ms);
         std::filesystem::remove(m_catalogue);
         ReleaseRegistryCache();
     }
