@@ -11,7 +11,9 @@
 //   change_probe tool CATALOGUE N ZRPB   as latency, the child running "ZRPB register ..." once
 //                                   per change against CATALOGUE (the catalogue of the module
 //                                   the tool uses); latency from the new file's last write
-//                                   time, just before the tool's Commit renames it into place.
+//                                   time (before the commit's flushes and rename) and from the
+//                                   tool's exit (after its Commit returned): the latency from
+//                                   Commit's return lies between the two.
 //   change_probe idle FOLDER S      one WaitForChange of S seconds while nothing changes; prints
 //                                   the CPU time this process used meanwhile (every thread).
 //   change_probe commit CATALOGUE N TIMES MS   the child: N commits, MS apart, the clock before
@@ -186,7 +188,7 @@ constexpr const char *kQuiet = " >/dev/null";
 
 int ToolLatency(const std::string &catalogue, int changes, const std::string &tool)
 {
-    std::vector<long long> written, seen;
+    std::vector<long long> written, exited, seen;
     std::thread waiter([&] { seen = SeenChanges<std::chrono::system_clock>(changes); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < changes; ++i) {
@@ -194,10 +196,16 @@ int ToolLatency(const std::string &catalogue, int changes, const std::string &to
         const std::string command = tool + " register {C4A9E002-7777-4888-9999-AAAABBBBCCCC} "
                                            "{C4A9E001-7777-4888-9999-AAAABBBBCCCC} --version 2." + std::to_string(i) + kQuiet;
         if (std::system(command.c_str()) != 0) Fail("zrpb register", E_FAIL);
+        exited.push_back(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
         written.push_back(WrittenAt(catalogue));
     }
     waiter.join();
-    Report("WaitForChange, zrpb register writing", written, seen);
+    // The tool's Commit returns between the two: after the file's last write (its flushes and
+    // rename follow), before the process has ended.
+    Report("WaitForChange, zrpb register writing, from the file's last write", written, seen);
+    Report("WaitForChange, zrpb register writing, from the tool's exit", exited, seen);
     return 0;
 }
 
