@@ -264,9 +264,10 @@ std::mutex g_watchesLock;
 
 std::map<kit::WString, boost::shared_ptr<PathWatch>> &Watches()
 {
-    // Never destroyed: a watcher thread still on its way out at process exit may look at it.
-    static auto *watches = new std::map<kit::WString, boost::shared_ptr<PathWatch>>;
-    return *watches;
+    // Goes with the module: no watcher thread outlives it, and one still running at process
+    // exit holds its own watch.
+    static std::map<kit::WString, boost::shared_ptr<PathWatch>> watches;
+    return watches;
 }
 
 boost::shared_ptr<PathWatch> WatchOf(const kit::WString &path)
