@@ -4,7 +4,10 @@
 //                             catalogue: the index lookup and the one plugin that implements
 //                             the interface, walked and released
 //   BM_FirstQueryByInterface  the same with the version's index not made yet (the categories
-//                             decoded already), as the first query after a change
+//                             decoded already)
+//   BM_QueryAfterChange       the first query a host makes after it learned of a change: the
+//                             file is read again (parse and decode, as a first enumeration),
+//                             then the index made and looked up
 #include "bench_check.h"
 #include "goal_catalogue.h"
 
@@ -74,6 +77,22 @@ void BM_FirstQueryByInterface(benchmark::State &state)
     state.counters["plugins"] = static_cast<double>(plugins);
 }
 BENCHMARK(BM_FirstQueryByInterface)->Apply(QuerySizes);
+
+void BM_QueryAfterChange(benchmark::State &state)
+{
+    const size_t plugins = static_cast<size_t>(state.range(0));
+    const kit::ComPtr<IZRPBCatalogue> catalogue = NewCatalogue();
+    const GUID iid = BenchPlugin(0x100000 + 42);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // What the watcher does on a change: the cached version is no longer the file's.
+        UseGoalFile(plugins);
+        state.ResumeTiming();
+        if (Query(catalogue.Get(), iid) != 1) Fail("a query");
+    }
+    state.counters["plugins"] = static_cast<double>(plugins);
+}
+BENCHMARK(BM_QueryAfterChange)->Apply(QuerySizes);
 
 } // namespace
 } // namespace zrpbbench

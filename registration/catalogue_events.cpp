@@ -10,21 +10,16 @@
 
 #include <ZRPluginBase.h>
 
+#include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <condition_variable>
+#include <thread>
 #include <utility>
 
 namespace {
 
 constexpr DISPID kChangedId = 1;
-// How long Unadvise waits for a call to the sink that is under way. A sink's apartment that
-// runs its message loop takes the call in far less.
-constexpr DWORD kCallWaitLimitMs = 2000;
-
-// The watcher thread calls through proxies, which needs an apartment: it enters the
-// multithreaded one at its first call and leaves it when it ends.
-void EnterApartmentOfThisThread() noexcept
-{
-    thread_local kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
-}
 
 kit::ComPtr<IGlobalInterfaceTable> GlobalInterfaceTable() noexcept
 {
@@ -45,9 +40,24 @@ HRESULT CallChanged(IDispatch *sink, const kit::WString &stamp)
                         nullptr);
 }
 
+GUID LogicalThread() noexcept
+{
+    GUID causality = GUID_NULL;
+    if (FAILED(CoGetCurrentLogicalThreadId(&causality))) return GUID_NULL;
+    return causality;
+}
+
 } // namespace
 
-// One advised sink: held in the Global Interface Table (cookie) or directly (sink).
+// One advised sink, held in the Global Interface Table (tableCookie) or directly (sink), and
+// the gate its calls pass: a call starts only while the gate is open, and Close shuts it and
+// waits for the call inside to return, unless that call is the caller's own.
+//
+// The watcher reaches a sink in another apartment through a proxy it unmarshals from the table
+// at the first call and keeps until Close. A proxy unmarshalled and released at every call
+// would be enough for COM; under Wine the release of the last proxy of a sink also frees what
+// the table's registration stands on in the sink's apartment, so that the next unmarshal finds
+// the object gone and a single-threaded sink heard of the first change alone.
 struct CCatalogueChangePoint::Connection {
     kit::ComPtr<IGlobalInterfaceTable> table;
     DWORD tableCookie = 0;
@@ -56,70 +66,85 @@ struct CCatalogueChangePoint::Connection {
 
     void Deliver(const kit::WString &stamp)
     {
+        kit::ComPtr<IDispatch> callee;
         kit::ComPtr<IGlobalInterfaceTable> heldTable;
-        kit::ComPtr<IDispatch> direct;
-        DWORD cookie;
+        DWORD cookie = 0;
         {
-            std::lock_guard<std::mutex> guard(callLock);
-            heldTable = table;
-            direct = sink;
-            cookie = tableCookie;
+            std::lock_guard<std::mutex> guard(m_gate);
+            if (!m_open || m_calling) return;
+            m_calling = true;
+            m_callThread = std::this_thread::get_id();
+            callee = sink ? sink : m_proxy;
+            if (!callee) heldTable = table, cookie = tableCookie;
         }
-        if (!heldTable) {
-            if (direct) CallChanged(direct.Get(), stamp);
-            return;
+        // The first call unmarshals, outside the gate: that is a call into the sink's apartment.
+        if (heldTable && SUCCEEDED(heldTable->GetInterfaceFromGlobal(cookie, IID_IDispatch, callee.AsOut()))) {
+            std::lock_guard<std::mutex> guard(m_gate);
+            if (m_open) m_proxy = callee;
         }
-        EnterApartmentOfThisThread();
-        kit::ComPtr<IDispatch> proxy;
-        if (FAILED(heldTable->GetInterfaceFromGlobal(cookie, IID_IDispatch, proxy.AsOut()))) return;
         // The call's logical thread goes with it into the sink's apartment and into whatever
         // the sink calls from there: an Unadvise from inside Changed arrives on another thread
         // of this process, but on this logical thread.
-        GUID causality = GUID_NULL;
-        CoGetCurrentLogicalThreadId(&causality);
         {
-            std::lock_guard<std::mutex> guard(callLock);
-            callCausality = causality;
+            std::lock_guard<std::mutex> guard(m_gate);
+            m_callCausality = LogicalThread();
         }
-        CallChanged(proxy.Get(), stamp);
-        std::lock_guard<std::mutex> guard(callLock);
-        callCausality = GUID_NULL;
-    }
-    // Whether the call under way, if any, is the caller's own.
-    bool CallsBackThroughCaller() const
-    {
-        GUID mine = GUID_NULL;
-        if (FAILED(CoGetCurrentLogicalThreadId(&mine))) return false;
-        std::lock_guard<std::mutex> guard(callLock);
-        return !IsEqualGUID(callCausality, GUID_NULL) && IsEqualGUID(callCausality, mine);
+        if (callee) CallChanged(callee.Get(), stamp);
+        std::lock_guard<std::mutex> guard(m_gate);
+        m_calling = false;
+        m_callThread = std::thread::id();
+        m_callCausality = GUID_NULL;
+        m_callEnded.notify_all();
     }
 
-    mutable std::mutex callLock;
-    GUID callCausality = GUID_NULL;
-    // Lets go of the sink: a call under way holds a reference of its own until it returns.
-    void ReleaseSink()
+    // Shuts the gate, waits for the call inside unless it is the caller's own, and lets go of
+    // the sink: a call still returning holds a reference of its own until it has returned.
+    void Close()
     {
         kit::ComPtr<IGlobalInterfaceTable> heldTable;
-        kit::ComPtr<IDispatch> direct;
+        kit::ComPtr<IDispatch> direct, proxy;
         DWORD cookie;
         {
-            std::lock_guard<std::mutex> guard(callLock);
+            std::unique_lock<std::mutex> lock(m_gate);
+            m_open = false;
+            if (!CallIsCallersLocked()) m_callEnded.wait(lock, [&] { return !m_calling; });
             heldTable = std::move(table);
             direct = std::move(sink);
+            proxy = std::move(m_proxy);
             cookie = std::exchange(tableCookie, 0);
         }
         if (heldTable) heldTable->RevokeInterfaceFromGlobal(cookie);
     }
+
     ~Connection()
     {
         if (listening) listening->Remove();
-        ReleaseSink();
+        Close();
     }
+
+private:
+    // The caller is inside the call under way: on its thread (a sink called directly), or on
+    // its logical thread (a sink in another apartment that calls back).
+    bool CallIsCallersLocked() const
+    {
+        if (!m_calling) return false;
+        if (m_callThread == std::this_thread::get_id()) return true;
+        const GUID mine = LogicalThread();
+        return !IsEqualGUID(m_callCausality, GUID_NULL) && IsEqualGUID(m_callCausality, mine);
+    }
+
+    std::mutex m_gate;
+    std::condition_variable m_callEnded;
+    bool m_open = true;
+    bool m_calling = false;
+    std::thread::id m_callThread;
+    GUID m_callCausality = GUID_NULL;
+    kit::ComPtr<IDispatch> m_proxy;
 };
 
 CCatalogueChangePoint::~CCatalogueChangePoint()
 {
-    std::map<DWORD, std::shared_ptr<Connection>> connections;
+    std::map<DWORD, boost::shared_ptr<Connection>> connections;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         connections.swap(m_connections);
@@ -162,7 +187,7 @@ STDMETHODIMP CCatalogueChangePoint::Advise(IUnknown *sink, DWORD *cookie)
             FAILED(sink->QueryInterface(IID_IDispatch, events.AsOut())))
             return CONNECT_E_CANNOTCONNECT;
 
-        auto connection = std::make_shared<Connection>();
+        auto connection = boost::make_shared<Connection>();
         connection->table = GlobalInterfaceTable();
         if (connection->table) {
             ZRPB_RETURN_IF_FAILED(connection->table->RegisterInterfaceInGlobal(events.Get(), IID_IDispatch,
@@ -171,7 +196,7 @@ STDMETHODIMP CCatalogueChangePoint::Advise(IUnknown *sink, DWORD *cookie)
             connection->sink = events;
         }
         // The listener holds the connection only weakly: Unadvise ends it.
-        std::weak_ptr<Connection> weak = connection;
+        boost::weak_ptr<Connection> weak = connection;
         connection->listening = std::make_unique<watch::ListenerRegistration>(
             GetRegistryPath(), [weak](const kit::WString &stamp) {
                 if (auto held = weak.lock()) held->Deliver(stamp);
@@ -186,7 +211,7 @@ STDMETHODIMP CCatalogueChangePoint::Advise(IUnknown *sink, DWORD *cookie)
 STDMETHODIMP CCatalogueChangePoint::Unadvise(DWORD cookie)
 {
     return kit::ComBoundary(ModuleOrigin(IID_IConnectionPoint, __func__), [&]() -> HRESULT {
-        std::shared_ptr<Connection> connection;
+        boost::shared_ptr<Connection> connection;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             auto found = m_connections.find(cookie);
@@ -194,14 +219,11 @@ STDMETHODIMP CCatalogueChangePoint::Unadvise(DWORD cookie)
             connection = std::move(found->second);
             m_connections.erase(found);
         }
-        // Waits for a call under way to end, outside the point's lock, unless the sink is
-        // unadvising from inside that very call. Where the platform does not carry the logical
-        // thread into the sink's apartment the two look alike, and the wait ends after
-        // kCallWaitLimitMs: a sink that unadvises from inside Changed then waits that long.
-        connection->listening->Remove(connection->CallsBackThroughCaller() ? 0 : kCallWaitLimitMs);
-        // Once Unadvise has returned the point holds no reference on the sink, also when the
-        // call it comes from is still returning through the watcher.
-        connection->ReleaseSink();
+        // Outside the point's lock: the connection's own gate waits for a call under way (not
+        // for one that this Unadvise comes from), and no call starts after it. The watcher then
+        // forgets the listener without waiting.
+        connection->Close();
+        connection->listening->Remove(0);
         return S_OK;
     });
 }

@@ -4,8 +4,10 @@
 //
 // A sink is kept in the process's Global Interface Table, so that the call reaches it in its
 // own apartment through its proxy; where the platform has no such table (posix, or a test
-// without the module) the sink is called on the watcher thread. The point is part of its
-// container: its references are the container's.
+// without the module) the sink is called on the watcher thread. Unadvise waits for a call to
+// the sink that is under way, through the connection's own gate, and returns at once when it
+// comes from inside that call. The point is part of its container: its references are the
+// container's.
 #pragma once
 
 #include "kit/platform.h"
@@ -14,6 +16,8 @@
 #include <olectl.h>
 
 #include "store/catalogue_watch.h"
+
+#include <boost/shared_ptr.hpp>
 
 #include <map>
 #include <memory>
@@ -46,5 +50,5 @@ private:
     IConnectionPointContainer &m_container;
     std::mutex m_lock;
     DWORD m_lastCookie = 0;
-    std::map<DWORD, std::shared_ptr<Connection>> m_connections;
+    std::map<DWORD, boost::shared_ptr<Connection>> m_connections;
 };

@@ -9,9 +9,10 @@
 # list and export, and prints the report's table (scripts/bench_report.py); the JSON, the
 # report and the plot go to build/posix-bench/goals/.
 # "scripts/bench.sh watch" runs the goals of change notification and of the query by interface:
-# the query beside T_parse, and bench/change_probe (change latency over 100 changes by another
-# process, to WaitForChange and to Changed; the CPU time of a 10 s idle wait), on posix and,
-# with ZRPB_BENCH_WINE=1, on win32 under Wine.
+# the query beside T_parse (warm, and the first after a change), and bench/change_probe (change
+# latency over 200 changes by another process, to WaitForChange and to Changed, and with
+# zrpb register as the writer; over 40 changes to a watcher without notifications; the CPU time
+# of a 10 s idle wait), on posix and, with ZRPB_BENCH_WINE=1, on win32 under Wine.
 # Benchmarks are measurements, not tests: scripts/test.sh and ctest never run them.
 set -euo pipefail
 
@@ -87,13 +88,24 @@ if [ "${1:-}" = goals ]; then
 fi
 if [ "${1:-}" = watch ]; then
   cmake --build "$build" --target change_probe
-  "$build/bin/zrpb_bench" --benchmark_filter='TinyXmlParse/(1000|10000)|QueryByInterface' --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true
+  cmake --build "$build" --target zrpb ZRPluginBase ZRCollections
+  "$build/bin/zrpb_bench" --benchmark_filter='TinyXmlParse/(1000|10000)|QueryByInterface|QueryAfterChange' \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
   probe_folder=$(mktemp -d)
   trap 'rm -rf "$probe_folder"' EXIT
   echo "posix:"
-  for mode in latency events; do "$build/bin/change_probe" "$mode" "$probe_folder/$mode" 100; done
+  for mode in latency events; do "$build/bin/change_probe" "$mode" "$probe_folder/$mode" 200; done
+  "$build/bin/change_probe" looking "$probe_folder/looking" 40
   "$build/bin/change_probe" idle "$probe_folder/idle" 10
+  # zrpb register as the writer: the tool's server registered in a registry of the run's own.
+  (
+    export WINCOMPAT_REGISTRY="$probe_folder/registry"
+    "$build/bin/zrpb" server register >/dev/null
+    rm -f "$build/bin/ZRPluginBase.cfg"
+    "$build/bin/change_probe" tool "$build/bin/ZRPluginBase.cfg" 200 "$build/bin/zrpb"
+    "$build/bin/zrpb" server unregister >/dev/null
+    rm -f "$build/bin/ZRPluginBase.cfg"*
+  )
   if [ "${ZRPB_BENCH_WINE:-0}" = 1 ]; then
     wine_build="$root/build/win32-bench"
     cmake --preset win32 -B "$wine_build" -DCMAKE_BUILD_TYPE=Release -DZRPB_BENCH=ON >/dev/null
@@ -101,8 +113,16 @@ if [ "${1:-}" = watch ]; then
     export WINEPREFIX="$wine_build/wineprefix"
     echo "win32 under Wine:"
     for mode in latency events; do
-      "$root/scripts/wine-run.sh" "$wine_build/bin/change_probe.exe" "$mode" "Z:$probe_folder/wine-$mode" 100 | tr -d '\r'
+      "$root/scripts/wine-run.sh" "$wine_build/bin/change_probe.exe" "$mode" "Z:$probe_folder/wine-$mode" 200 | tr -d '\r'
     done
+    "$root/scripts/wine-run.sh" "$wine_build/bin/change_probe.exe" looking "Z:$probe_folder/wine-looking" 40 | tr -d '\r'
+    cmake --build "$wine_build" --target zrpb ZRPluginBase ZRCollections
+    "$root/scripts/wine-run.sh" "$wine_build/bin/zrpb.exe" server register >/dev/null
+    rm -f "$wine_build/bin/ZRPluginBase.cfg"
+    "$root/scripts/wine-run.sh" "$wine_build/bin/change_probe.exe" tool "Z:$wine_build/bin/ZRPluginBase.cfg" 200 \
+      "Z:$wine_build/bin/zrpb.exe" | tr -d '\r'
+    "$root/scripts/wine-run.sh" "$wine_build/bin/zrpb.exe" server unregister >/dev/null
+    rm -f "$wine_build/bin/ZRPluginBase.cfg"*
     "$root/scripts/wine-run.sh" "$wine_build/bin/change_probe.exe" idle "Z:$probe_folder/wine-idle" 10 | tr -d '\r'
   fi
   exit 0

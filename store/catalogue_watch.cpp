@@ -2,40 +2,25 @@
 
 #include "kit/atl_exception.h"
 #include "kit/handles.h"
+#include "kit/module_thread.h"
+#include "store/folder_watch.h"
 #include "store/replacement_notice.h"
 
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace watch {
 namespace {
-
-struct ChangeNotificationTraits {
-    using Value = HANDLE;
-    static Value Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(Value v) noexcept { return v != INVALID_HANDLE_VALUE && v != nullptr; }
-    static void Close(Value v) noexcept { FindCloseChangeNotification(v); }
-};
-using ChangeNotification = kit::ScopedHandle<ChangeNotificationTraits>;
-
-// What the file system tells of the folder: names coming and going (a rename into place),
-// writes and size changes (a rewrite in place).
-constexpr DWORD kFolderChanges =
-    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
-
-kit::WString FolderOf(const kit::WString &path)
-{
-    const size_t slash = path.find_last_of(kit::WString{WCHAR('/'), WCHAR('\\')});
-    if (slash == kit::WString::npos) return kit::WString{WCHAR('.')};
-    if (slash == 0) return path.substr(0, 1);
-    return path.substr(0, slash);
-}
 
 unsigned long NextId() noexcept
 {
@@ -47,7 +32,7 @@ std::atomic<unsigned> g_runningWatchers{0};
 
 // The watch of one path: the last stamp reported, the count of changes, the waits and
 // listeners, and the watcher thread while any of them is there.
-class PathWatch : public std::enable_shared_from_this<PathWatch> {
+class PathWatch : public boost::enable_shared_from_this<PathWatch> {
 public:
     explicit PathWatch(kit::WString path) : m_path(std::move(path)) {}
 
@@ -83,14 +68,18 @@ public:
         if (!changed)
             changed = m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_changes != seen; });
         --m_users;
-        StopIfUnusedLocked(lock);
+        StopIfUnusedLocked();
+        lock.unlock();
+        // A change the watcher has not reported yet (its look, its quiet time, a folder it
+        // cannot watch) is still no reason to say the file is at the caller's stamp.
+        if (!changed) changed = CCatalogueStamp::Of(m_path).Text() != stamp;
         if (changed) NoteCatalogueReplaced(m_path);
         return changed;
     }
 
     unsigned long AddListener(Listener listener)
     {
-        std::unique_lock<std::mutex> lock(m_lock);
+        std::lock_guard<std::mutex> guard(m_lock);
         StartLocked();
         const unsigned long id = NextId();
         m_listeners.emplace(id, std::move(listener));
@@ -102,7 +91,8 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         if (m_listeners.erase(id) == 0) return;
-        if (std::this_thread::get_id() != m_watcherThread) {
+        // A listener that removes itself is the call under way: it is not waited for.
+        if (m_delivererThread != std::this_thread::get_id()) {
             auto done = [&] { return m_delivering != id; };
             if (waitLimitMs == INFINITE)
                 m_delivered.wait(lock, done);
@@ -110,71 +100,104 @@ public:
                 m_delivered.wait_for(lock, std::chrono::milliseconds(waitLimitMs), done);
         }
         --m_users;
-        StopIfUnusedLocked(lock);
+        StopIfUnusedLocked();
+    }
+
+    bool Looking()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_watcher && m_watcher->looking;
     }
 
 private:
+    // What one watcher thread owns with the watch that started it; the watch keeps it while
+    // the thread is its watcher.
     struct Watcher {
-        kit::KernelHandle stop;
-        ChangeNotification folder;
+        explicit Watcher(const kit::WString &path) : folders(path) {}
+        // Set when the last wait or listener has gone: the watcher then sleeps kIdleStopMs at
+        // most before it asks whether to end.
+        kit::KernelHandle unused;
+        CFolderWatch folders;
+        std::atomic<bool> looking{false};
     };
 
     void StartLocked()
     {
         if (m_watcher) return;
-        auto watcher = std::make_shared<Watcher>();
-        watcher->stop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!watcher->stop) AtlThrow(AtlHresultFromLastError());
-        // The folder is watched before the first stamp is taken, so that no change falls
-        // between the two. Without a notification (a folder that cannot be watched) the
-        // watcher only waits to be stopped.
-        watcher->folder.Reset(FindFirstChangeNotificationW(FolderOf(m_path).c_str(), FALSE, kFolderChanges));
-        CCatalogueStamp first = CCatalogueStamp::Of(m_path);
+        auto watcher = boost::make_shared<Watcher>(m_path);
+        watcher->unused.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!watcher->unused) AtlThrow(AtlHresultFromLastError());
+        // The folders are watched before the first stamp is taken, so that no change falls
+        // between the two. Without their notifications the watcher looks at the stamp itself.
+        watcher->looking = !watcher->folders.Refresh();
+        const CCatalogueStamp first = CCatalogueStamp::Of(m_path);
         m_last = first;
         m_known = true;
-        std::thread thread([self = shared_from_this(), watcher, first] { self->Run(*watcher, first); });
-        m_watcherThread = thread.get_id();
-        m_thread = std::move(thread);
+        const boost::shared_ptr<PathWatch> self = shared_from_this();
+        const HRESULT started = kit::StartModuleThread([self, watcher, first] { self->Run(*watcher, first); });
+        if (FAILED(started)) AtlThrow(started);
         m_watcher = std::move(watcher);
     }
 
-    // Stops the watcher once nobody waits or listens. The lock is left while it is joined. A
-    // watcher stopped from its own thread (a listener that removed itself), or while it calls a
-    // listener (whose call may be waiting for the very thread that stops it, in another
-    // apartment), is let go instead: it ends by itself once the call returns.
-    void StopIfUnusedLocked(std::unique_lock<std::mutex> &lock)
+    // Once nobody waits or listens the watcher is told so, and ends by itself kIdleStopMs
+    // later unless someone came back meanwhile: a host that waits in a loop keeps one watcher
+    // and one notification (closing one can stall the platform's file notifications for some
+    // milliseconds: under Wine every process's). It is a thread the module counts until its
+    // end (kit/module_thread.h); nobody waits for it, so that a wait returns as soon as it has
+    // its answer and a listener may remove itself.
+    void StopIfUnusedLocked()
     {
         if (m_users || !m_watcher) return;
-        SetEvent(m_watcher->stop.Get());
-        std::thread thread = std::move(m_thread);
-        const bool calling = m_delivering != 0 || thread.get_id() == std::this_thread::get_id();
-        m_watcher.reset();
-        m_watcherThread = std::thread::id();
-        lock.unlock();
-        if (calling)
-            thread.detach();
-        else if (thread.joinable())
-            thread.join();
-        lock.lock();
+        m_unusedSince = std::chrono::steady_clock::now();
+        SetEvent(m_watcher->unused.Get());
+    }
+
+    // Whether watcher is to end now (it is then no longer the watch's watcher); otherwise the
+    // wait ahead is cut to what is left of its idle time.
+    bool EndsNow(const Watcher &watcher, DWORD &timeoutMs)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_watcher.get() != &watcher) return true;
+        if (m_users) return false;
+        const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                m_unusedSince);
+        if (idle.count() >= kIdleStopMs) {
+            m_watcher.reset();
+            return true;
+        }
+        timeoutMs = std::min<DWORD>(timeoutMs, kIdleStopMs - static_cast<DWORD>(idle.count()));
+        return false;
     }
 
     void Run(Watcher &watcher, CCatalogueStamp last)
     {
         ++g_runningWatchers;
-        const ChangeNotification &folder = watcher.folder;
-        const HANDLE handles[] = {watcher.stop.Get(), folder.Get()};
-        const DWORD count = folder ? 2 : 1;
+        CFolderWatch &folders = watcher.folders;
         bool quietPending = false;
         for (;;) {
-            const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, quietPending ? kQuietMs : INFINITE);
-            if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) break;
+            std::vector<HANDLE> handles{watcher.unused.Get()};
+            const std::vector<HANDLE> notifications = folders.Handles();
+            handles.insert(handles.end(), notifications.begin(), notifications.end());
+            DWORD timeout = quietPending ? kQuietMs : folders.Complete() ? INFINITE : kLookMs;
+            if (EndsNow(watcher, timeout)) break;
+            const DWORD woken =
+                WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
+            if (woken == WAIT_OBJECT_0) continue;
+            if (woken == WAIT_FAILED) {
+                // Notifications that cannot be waited on are given up, and the watcher looks
+                // meanwhile; its own event still can be waited on.
+                if (WaitForSingleObject(watcher.unused.Get(), kLookMs) == WAIT_FAILED) break;
+                folders.Drop();
+            }
+            const bool notified = woken != WAIT_TIMEOUT && woken != WAIT_FAILED;
             // What happened so far is forgotten before the file is looked at: a change after
-            // the look signals again.
-            if (woken != WAIT_TIMEOUT) FindNextChangeNotification(folder.Get());
+            // the look signals again. Folders gone, made again or failing are found out here.
+            if (notified) folders.Forget(woken - WAIT_OBJECT_0 - 1);
+            watcher.looking = !folders.Refresh();
             const CCatalogueStamp now = CCatalogueStamp::Of(m_path);
-            if (woken == WAIT_TIMEOUT) {
+            if (woken == WAIT_TIMEOUT && quietPending) {
                 quietPending = false;
-                if (now != last) Report(last = now);
+                if (now != last) Report(watcher, last = now);
                 continue;
             }
             if (now == last) continue;
@@ -184,16 +207,18 @@ private:
                 continue;
             }
             quietPending = false;
-            Report(last = now);
+            Report(watcher, last = now);
         }
         --g_runningWatchers;
     }
 
-    void Report(const CCatalogueStamp &now)
+    void Report(const Watcher &watcher, const CCatalogueStamp &now)
     {
         NoteCatalogueReplaced(m_path);
         const kit::WString text = now.Text();
         std::unique_lock<std::mutex> lock(m_lock);
+        // A watcher that has ended reports nothing more: another may have started meanwhile.
+        if (m_watcher.get() != &watcher) return;
         m_last = now;
         ++m_changes;
         m_changed.notify_all();
@@ -206,6 +231,7 @@ private:
             if (found == m_listeners.end()) continue;
             Listener listener = found->second;
             m_delivering = id;
+            m_delivererThread = std::this_thread::get_id();
             lock.unlock();
             try {
                 listener(text);
@@ -214,6 +240,7 @@ private:
             }
             lock.lock();
             m_delivering = 0;
+            m_delivererThread = std::thread::id();
             m_delivered.notify_all();
         }
     }
@@ -226,27 +253,28 @@ private:
     bool m_known = false;
     unsigned long m_changes = 0;
     unsigned m_users = 0;
+    std::chrono::steady_clock::time_point m_unusedSince;
     std::map<unsigned long, Listener> m_listeners;
     unsigned long m_delivering = 0;
-    std::shared_ptr<Watcher> m_watcher;
-    std::thread m_thread;
-    std::thread::id m_watcherThread;
+    std::thread::id m_delivererThread;
+    boost::shared_ptr<Watcher> m_watcher;
 };
 
 std::mutex g_watchesLock;
 
-std::map<kit::WString, std::shared_ptr<PathWatch>> &Watches()
+std::map<kit::WString, boost::shared_ptr<PathWatch>> &Watches()
 {
-    // Never destroyed: a watcher thread let go at unload may still look its watch up.
-    static auto *watches = new std::map<kit::WString, std::shared_ptr<PathWatch>>;
-    return *watches;
+    // Goes with the module: no watcher thread outlives it, and one still running at process
+    // exit holds its own watch.
+    static std::map<kit::WString, boost::shared_ptr<PathWatch>> watches;
+    return watches;
 }
 
-std::shared_ptr<PathWatch> WatchOf(const kit::WString &path)
+boost::shared_ptr<PathWatch> WatchOf(const kit::WString &path)
 {
     std::lock_guard<std::mutex> guard(g_watchesLock);
-    std::shared_ptr<PathWatch> &watch = Watches()[path];
-    if (!watch) watch = std::make_shared<PathWatch>(path);
+    boost::shared_ptr<PathWatch> &watch = Watches()[path];
+    if (!watch) watch = boost::make_shared<PathWatch>(path);
     return watch;
 }
 
@@ -275,5 +303,7 @@ void ListenerRegistration::Remove(DWORD waitLimitMs) noexcept
 }
 
 unsigned RunningWatchersForTesting() noexcept { return g_runningWatchers.load(); }
+
+bool LookingForTesting(const kit::WString &path) { return WatchOf(path)->Looking(); }
 
 } // namespace watch

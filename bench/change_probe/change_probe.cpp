@@ -2,19 +2,31 @@
 //   change_probe latency FOLDER N   a child process commits N changes to FOLDER's catalogue,
 //                                   one every 100 ms; this process waits for each with
 //                                   WaitForChange. Prints p50, p99 and the largest latency from
-//                                   just before each Commit started to the end of the wait.
+//                                   the start and from the return of each Commit to the end of
+//                                   the wait (negative: seen before Commit returned).
 //   change_probe events FOLDER N    the same, a sink advised on the catalogue object hearing
 //                                   of each change through Changed.
+//   change_probe looking FOLDER N   as latency, with a watcher that gets no change notification
+//                                   and looks at the stamp itself; one change every 700 ms.
+//   change_probe tool CATALOGUE N ZRPB   as latency, the child running "ZRPB register ..." once
+//                                   per change against CATALOGUE (the catalogue of the module
+//                                   the tool uses); latency from the new file's last write
+//                                   time (before the commit's flushes and rename) and from the
+//                                   tool's exit (after its Commit returned): the latency from
+//                                   Commit's return lies between the two.
 //   change_probe idle FOLDER S      one WaitForChange of S seconds while nothing changes; prints
 //                                   the CPU time this process used meanwhile (every thread).
-//   change_probe commit CATALOGUE N TIMES   the child: N commits, the clock before each in TIMES.
+//   change_probe commit CATALOGUE N TIMES MS   the child: N commits, MS apart, the clock before
+//                                   and after each in TIMES.
 // Clocks are the steady clock, which both platforms keep system-wide (CLOCK_MONOTONIC, the
-// performance counter), so the two processes' readings compare.
+// performance counter), so the two processes' readings compare; against a file's write time,
+// the system clock.
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
 #include "kit/handles.h"
 #include "registration/catalogue_service.h"
 #include "registration/registration_service.h"
+#include "store/folder_watch.h"
 #include "store/registry_location.h"
 
 #include <algorithm>
@@ -62,20 +74,20 @@ kit::ComPtr<Interface> New()
 const GUID kCategory = {0xC4A9E001, 0x7777, 0x4888, {0x99, 0x99, 0xAA, 0xAA, 0xBB, 0xBB, 0xCC, 0xCC}};
 const GUID kPlugin = {0xC4A9E002, 0x7777, 0x4888, {0x99, 0x99, 0xAA, 0xAA, 0xBB, 0xBB, 0xCC, 0xCC}};
 
-int Commit(const std::string &catalogue, int changes, const std::string &timesPath)
+int Commit(const std::string &catalogue, int changes, const std::string &timesPath, int intervalMs)
 {
     SetRegistryPathForTesting(Wide(catalogue));
     const kit::ComPtr<IZRPBRegistration> service = New<CZRPBRegistration, IZRPBRegistration>();
     std::ofstream times(timesPath);
     for (int i = 0; i < changes; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
         kit::ComPtr<IZRPBPluginRegistration> registration;
         const long long before = Now();
         Require(service->CreatePluginRegistration(kPlugin, kCategory, &registration), "CreatePluginRegistration");
         const kit::BString version(Wide("1." + std::to_string(i)));
         Require(registration->SetVersion(version.Get()), "SetVersion");
         Require(registration->Commit(), "Commit");
-        times << before << "\n";
+        times << before << " " << Now() << "\n";
     }
     return 0;
 }
@@ -85,20 +97,25 @@ std::string Self;
 // The child, started in a thread of this process; its clock readings once it has ended.
 class Committer {
 public:
-    Committer(const std::string &catalogue, int changes) : m_times(catalogue + ".times")
+    Committer(const std::string &catalogue, int changes, int intervalMs = 100) : m_times(catalogue + ".times")
     {
         // The program's path unquoted: a command line that begins with a quote loses its first
         // and last quotes in the Windows command processor.
-        const std::string command = Self + " commit \"" + catalogue + "\" " + std::to_string(changes) + " \"" + m_times + "\"";
+        const std::string command = Self + " commit \"" + catalogue + "\" " + std::to_string(changes) + " \"" +
+                                    m_times + "\" " + std::to_string(intervalMs);
         m_thread = std::thread([command, this] { m_status = std::system(command.c_str()); });
     }
-    std::vector<long long> Finish()
+    // The clock before each Commit began, and after it returned.
+    std::vector<long long> Finish(std::vector<long long> &returned)
     {
         m_thread.join();
         if (m_status != 0) Fail("the committing process", E_FAIL);
         std::vector<long long> times;
         std::ifstream in(m_times);
-        for (long long t; in >> t;) times.push_back(t);
+        for (long long began, ended; in >> began >> ended;) {
+            times.push_back(began);
+            returned.push_back(ended);
+        }
         return times;
     }
 
@@ -122,21 +139,73 @@ void Report(const char *what, const std::vector<long long> &commits, const std::
                 at(0.99), latencies.back());
 }
 
-int Latency(const std::string &catalogue, int changes)
+// Waits for changes one after the other; the clock (steady, or system) at the end of each.
+template <class Clock_>
+std::vector<long long> SeenChanges(int changes)
 {
-    const kit::ComPtr<IZRPBCatalogue> catalogue_ = New<CZRPBCatalogue, IZRPBCatalogue>();
+    const kit::ComPtr<IZRPBCatalogue> catalogue = New<CZRPBCatalogue, IZRPBCatalogue>();
     kit::BString stamp;
-    Require(catalogue_->GetChangeStamp(&stamp), "GetChangeStamp");
-    Committer committer(catalogue, changes);
+    Require(catalogue->GetChangeStamp(&stamp), "GetChangeStamp");
     std::vector<long long> seen;
     for (int i = 0; i < changes; ++i) {
         VARIANT_BOOL changed = VARIANT_FALSE;
-        Require(catalogue_->WaitForChange(stamp.Get(), 10000, &changed), "WaitForChange");
+        Require(catalogue->WaitForChange(stamp.Get(), 10000, &changed), "WaitForChange");
         if (!changed) break;
-        seen.push_back(Now());
-        Require(catalogue_->GetChangeStamp(&stamp), "GetChangeStamp");
+        seen.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock_::now().time_since_epoch()).count());
+        Require(catalogue->GetChangeStamp(&stamp), "GetChangeStamp");
     }
-    Report("WaitForChange", committer.Finish(), seen);
+    return seen;
+}
+
+int Latency(const std::string &catalogue, int changes, int intervalMs, const char *what)
+{
+    Committer committer(catalogue, changes, intervalMs);
+    const std::vector<long long> seen = SeenChanges<Clock>(changes);
+    std::vector<long long> returned;
+    const std::vector<long long> began = committer.Finish(returned);
+    Report((std::string(what) + ", from Commit's start").c_str(), began, seen);
+    Report((std::string(what) + ", from Commit's return").c_str(), returned, seen);
+    return 0;
+}
+
+// The file's last write time on the system clock, in microseconds since 1970.
+long long WrittenAt(const std::string &catalogue)
+{
+    const kit::KernelHandle file(CreateFileW(Wide(catalogue).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !GetFileInformationByHandle(file.Get(), &info)) Fail("reading the catalogue's write time", E_FAIL);
+    const ULONGLONG since1601 =
+        (static_cast<ULONGLONG>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return static_cast<long long>(since1601 / 10) - 11644473600LL * 1000000;
+}
+
+#ifdef _WIN32
+constexpr const char *kQuiet = " >NUL";
+#else
+constexpr const char *kQuiet = " >/dev/null";
+#endif
+
+int ToolLatency(const std::string &catalogue, int changes, const std::string &tool)
+{
+    std::vector<long long> written, exited, seen;
+    std::thread waiter([&] { seen = SeenChanges<std::chrono::system_clock>(changes); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < changes; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string command = tool + " register {C4A9E002-7777-4888-9999-AAAABBBBCCCC} "
+                                           "{C4A9E001-7777-4888-9999-AAAABBBBCCCC} --version 2." + std::to_string(i) + kQuiet;
+        if (std::system(command.c_str()) != 0) Fail("zrpb register", E_FAIL);
+        exited.push_back(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        written.push_back(WrittenAt(catalogue));
+    }
+    waiter.join();
+    // The tool's Commit returns between the two: after the file's last write (its flushes and
+    // rename follow), before the process has ended.
+    Report("WaitForChange, zrpb register writing, from the file's last write", written, seen);
+    Report("WaitForChange, zrpb register writing, from the tool's exit", exited, seen);
     return 0;
 }
 
@@ -181,11 +250,13 @@ int Events(const std::string &catalogue, int changes)
     DWORD cookie = 0;
     Require(point->Advise(static_cast<DZRPBCatalogueEvents *>(&sink), &cookie), "Advise");
     Committer committer(catalogue, changes);
-    const std::vector<long long> commits = committer.Finish();
+    std::vector<long long> returned;
+    const std::vector<long long> commits = committer.Finish(returned);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Require(point->Unadvise(cookie), "Unadvise");
     std::lock_guard<std::mutex> guard(sink.lock);
-    Report("Changed", commits, sink.seen);
+    Report("Changed, from Commit's start", commits, sink.seen);
+    Report("Changed, from Commit's return", returned, sink.seen);
     return 0;
 }
 
@@ -226,17 +297,26 @@ int main(int argc, char **argv)
 {
     Self = argv[0];
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "commit" && argc == 5) return Commit(argv[2], std::atoi(argv[3]), argv[4]);
-    if (argc != 4 || (mode != "latency" && mode != "events" && mode != "idle")) {
-        std::fprintf(stderr, "usage: change_probe latency|events FOLDER CHANGES | idle FOLDER SECONDS\n");
+    if (mode == "commit" && argc == 6) return Commit(argv[2], std::atoi(argv[3]), argv[4], std::atoi(argv[5]));
+    const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
+    if (mode == "tool" && argc == 5) {
+        SetRegistryPathForTesting(Wide(argv[2]));
+        return ToolLatency(argv[2], std::atoi(argv[3]), argv[4]);
+    }
+    if (argc != 4 || (mode != "latency" && mode != "events" && mode != "looking" && mode != "idle")) {
+        std::fprintf(stderr, "usage: change_probe latency|events|looking FOLDER CHANGES | idle FOLDER SECONDS | "
+                             "tool CATALOGUE CHANGES ZRPB\n");
         return 2;
     }
-    const kit::Apartment apartment = kit::EnterApartment(COINIT_MULTITHREADED);
     const std::filesystem::path folder = argv[2];
     std::filesystem::create_directories(folder);
     const std::string catalogue = (folder / "ZRPluginBase.cfg").string();
     SetRegistryPathForTesting(Wide(catalogue));
-    if (mode == "latency") return Latency(catalogue, std::atoi(argv[3]));
+    if (mode == "latency") return Latency(catalogue, std::atoi(argv[3]), 100, "WaitForChange");
+    if (mode == "looking") {
+        watch::RefuseChangeNotificationsForTesting(true);
+        return Latency(catalogue, std::atoi(argv[3]), 700, "WaitForChange, looking without notifications");
+    }
     if (mode == "events") return Events(catalogue, std::atoi(argv[3]));
     return Idle(std::atoi(argv[3]));
 }

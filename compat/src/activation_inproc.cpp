@@ -179,3 +179,5 @@ STDAPI_(void) CoFreeUnusedLibraries()
         // Nothing is freed this time; the modules stay loaded, which is always safe.
     }
 }
+
+STDAPI_(void) CoFreeUnusedLibrariesEx(DWORD, DWORD) { CoFreeUnusedLibraries(); }

@@ -46,7 +46,7 @@ constexpr DispositionRow kDispositions[] = {
     {TRUNCATE_EXISTING, O_TRUNC},
 };
 
-HANDLE Create(const std::string &path, DWORD access, DWORD disposition)
+HANDLE Create(const std::string &path, DWORD access, DWORD disposition, DWORD flags)
 {
     const DispositionRow *row = nullptr;
     for (const DispositionRow &candidate : kDispositions)
@@ -60,12 +60,13 @@ HANDLE Create(const std::string &path, DWORD access, DWORD disposition)
     int mode = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
     struct stat before;
     bool existed = stat(path.c_str(), &before) == 0;
-    if (existed && S_ISDIR(before.st_mode)) {
-        // Folders are opened only with backup semantics on Windows, which this platform lacks.
+    const bool folder = existed && S_ISDIR(before.st_mode);
+    if (folder && (write || !(flags & FILE_FLAG_BACKUP_SEMANTICS))) {
+        // Folders are opened only with backup semantics, as on Windows, and only to be looked at.
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    int fd = open(path.c_str(), mode | row->flags | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), mode | row->flags | O_CLOEXEC | (folder ? O_DIRECTORY : 0), 0666);
     if (fd < 0) {
         int error = errno;
         SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : wincompat::FileError(error, path));
@@ -81,14 +82,14 @@ HANDLE Create(const std::string &path, DWORD access, DWORD disposition)
 } // namespace
 
 STDAPI_(HANDLE) CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                            DWORD dwCreationDisposition, DWORD, HANDLE)
+                            DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE)
 {
     if (!lpFileName || !*lpFileName) {
         SetLastError(lpFileName ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
     return wincompat::Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&] {
-        return Create(wincompat::ToUtf8(lpFileName), dwDesiredAccess, dwCreationDisposition);
+        return Create(wincompat::ToUtf8(lpFileName), dwDesiredAccess, dwCreationDisposition, dwFlagsAndAttributes);
     });
 }
 

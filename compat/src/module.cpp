@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,17 @@ using wincompat::FailWith;
 using wincompat::Guarded;
 
 HMODULE ToModule(void *handle) { return static_cast<HMODULE>(handle); }
+
+// Loads and frees one at a time, as the Windows loader's own lock has them: the dynamic
+// loader serializes them too, but with a lock that the thread sanitizer does not see, so that a
+// module freed on one thread after another thread's last call into it would look like a race.
+// Recursive, for a module whose static destructors free another.
+std::recursive_mutex &LoaderLock()
+{
+    // Never destroyed: a thread may free a module while the process exits.
+    static auto *lock = new std::recursive_mutex;
+    return *lock;
+}
 
 // Why dlopen failed, in the terms of the Windows loader: a file that is not there (or a
 // dependency that is not), a missing imported symbol, or something that is not a module.
@@ -51,6 +63,7 @@ HMODULE Load(const std::string &path)
             std::free(folder);
         }
     }
+    std::lock_guard<std::recursive_mutex> guard(LoaderLock());
     void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) SetLastError(LoadError(file, dlerror()));
     return ToModule(handle);
@@ -252,6 +265,7 @@ STDAPI_(FARPROC) GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 STDAPI_(BOOL) FreeLibrary(HMODULE hLibModule)
 {
     if (!KnownModule(hLibModule)) return FailWith(ERROR_INVALID_HANDLE);
+    std::lock_guard<std::recursive_mutex> guard(LoaderLock());
     return dlclose(hLibModule) == 0 ? TRUE : FailWith(ERROR_INVALID_HANDLE);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 #include <poll.h>
@@ -175,13 +176,16 @@ STDAPI_(HANDLE) FindFirstChangeNotificationW(LPCWSTR lpPathName, BOOL bWatchSubt
     }
     return wincompat::Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
         const std::string path = wincompat::ToUtf8(lpPathName);
-        const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // Test seam: a process told so gets what a user past the inotify limit gets.
+        const char *refuse = std::getenv("WINCOMPAT_REFUSE_CHANGE_NOTIFICATIONS");
+        const int fd = refuse && *refuse ? (errno = EMFILE, -1) : inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd < 0) {
             SetLastError(wincompat::Win32ErrorFromErrno(errno));
             return INVALID_HANDLE_VALUE;
         }
         auto notification = std::make_shared<ChangeNotificationObject>(fd);
-        if (inotify_add_watch(fd, path.c_str(), mask | IN_ONLYDIR) < 0) {
+        // The folder itself going or moving away signals too, so that a watcher learns of it.
+        if (inotify_add_watch(fd, path.c_str(), mask | IN_ONLYDIR | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
             SetLastError(wincompat::FileError(errno, path));
             return INVALID_HANDLE_VALUE;
         }

@@ -282,6 +282,9 @@ TEST_F(CatalogueTest, FindListsThePluginsOfAnInterfaceAcrossCategories)
 
     EXPECT_EQ(Run({"find"}).status, 2);
     EXPECT_EQ(Run({"find", "--implements", "not a GUID"}).status, 2);
+    const ToolRun twice = Run({"find", "--implements", Seeking, "--implements", Rendering});
+    EXPECT_EQ(twice.status, 2) << twice;
+    EXPECT_THAT(twice.err, HasSubstr("--implements given twice"));
 }
 
 TEST_F(CatalogueTest, WatchPrintsALineForAChangeWithTheCountsThatChanged)
@@ -305,7 +308,37 @@ TEST_F(CatalogueTest, WatchPrintsALineForAChangeWithTheCountsThatChanged)
     const std::vector<std::string> lines = Lines(watched.out);
     ASSERT_EQ(lines.size(), 1u) << watched;
     EXPECT_THAT(lines[0], HasSubstr("Z  " + Category + " 0 -> 1"));
+    EXPECT_EQ(watched.err, "") << "a folder that gives a notification is watched without a word";
+
+    const ToolRun tooLong = Run({"watch", "--timeout", "99999999999"});
+    EXPECT_EQ(tooLong.status, 2) << tooLong;
+    EXPECT_THAT(tooLong.err, HasSubstr("at most 31536000 seconds"));
 }
+
+#ifndef _WIN32
+// compat refuses every change notification to a process told so, as inotify refuses one to a
+// user past the limit of instances.
+TEST_F(CatalogueTest, WatchSaysWhenItLooksForLackOfANotificationAndStillSeesTheChange)
+{
+    RegisterServers();
+    setenv("WINCOMPAT_REFUSE_CHANGE_NOTIFICATIONS", "1", 1);
+    ToolRun watched;
+    std::thread watcher([&] { watched = Run({"watch", "--timeout", "4"}); });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const fs::path written = Catalogue().string() + ".new";
+    std::ofstream(written) << "<XMLRegistry><Keys><Key Id=\"" << Category << "\"><Keys><Key Id=\"" << Plugin
+                           << "\" /></Keys></Key></Keys></XMLRegistry>\n";
+    fs::rename(written, Catalogue());
+    watcher.join();
+    unsetenv("WINCOMPAT_REFUSE_CHANGE_NOTIFICATIONS");
+    EXPECT_EQ(watched.status, 0) << watched;
+    EXPECT_THAT(watched.err, HasSubstr("no change notification for "));
+    EXPECT_THAT(watched.err, HasSubstr("looking at the catalogue every 0.5 s instead"));
+    const std::vector<std::string> lines = Lines(watched.out);
+    ASSERT_EQ(lines.size(), 1u) << watched;
+    EXPECT_THAT(lines[0], HasSubstr("Z  " + Category + " 0 -> 1"));
+}
+#endif
 
 } // namespace
 } // namespace e2e

@@ -78,7 +78,15 @@ protected:
         const std::filesystem::path catalogue = std::filesystem::path(Narrow(modulePath)).replace_extension(".cfg");
         const std::filesystem::path written = catalogue.string() + ".new";
         std::ofstream(written) << "<XMLRegistry><Keys><Key Id=\"" << key << "\" /></Keys></XMLRegistry>\n";
-        std::filesystem::rename(written, catalogue);
+        // Under Wine a rename over a file another thread has open (the watcher looking at its
+        // stamp) is refused for that moment, as the module's writers know: tried again.
+        std::error_code failed;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            std::filesystem::rename(written, catalogue, failed);
+            if (!failed) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "cannot rename over the catalogue: " << failed.message();
     }
 };
 
@@ -145,6 +153,37 @@ TEST_F(CatalogueEventsTest, ASinkInASingleThreadedApartmentHearsEachChangeThereA
 #else
     EXPECT_NE(sink.thread.load(), apartmentThread) << "no marshalling here: the watcher thread calls";
 #endif
+}
+
+TEST_F(CatalogueEventsTest, ASinkInASingleThreadedApartmentHearsEveryChange)
+{
+    std::string failure = "did not run";
+    ChangeSink sink;
+    std::thread client([&] {
+        const kit::Apartment entered = kit::EnterApartment(COINIT_APARTMENTTHREADED);
+        ComPtr<IZRPBCatalogue> catalogue;
+        ComPtr<IConnectionPointContainer> container;
+        ComPtr<IConnectionPoint> point;
+        DWORD cookie = 0;
+        if (FAILED(CoCreateInstance(CLSID_ZRPBCatalogue, nullptr, CLSCTX_INPROC_SERVER, IID_IZRPBCatalogue,
+                                    catalogue.AsOut())) ||
+            FAILED(catalogue.QueryInterface(IID_IConnectionPointContainer, container)) ||
+            FAILED(container->FindConnectionPoint(DIID_DZRPBCatalogueEvents, &point)) ||
+            FAILED(point->Advise(static_cast<DZRPBCatalogueEvents *>(&sink), &cookie))) {
+            failure = "Advise";
+            return;
+        }
+        const char *keys[] = {"First", "Second", "Third"};
+        for (int change = 0; change < 3; ++change) {
+            ReplaceCatalogue(keys[change]);
+            PumpUntil([&] { return sink.calls > change; }, std::chrono::seconds(20));
+        }
+        failure = sink.calls != 3 ? "calls after three changes: " + std::to_string(sink.calls.load())
+                  : point->Unadvise(cookie) != S_OK ? "Unadvise"
+                  : sink.OthersReferences() != 0 ? "the sink is still held after Unadvise" : "";
+    });
+    client.join();
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(CatalogueEventsTest, ASinkMayUnadviseFromInsideChanged)

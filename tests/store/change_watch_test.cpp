@@ -3,6 +3,7 @@
 // reads the file again once this process has learned of a change.
 #include "store/catalogue_file.h"
 #include "store/catalogue_watch.h"
+#include "store/folder_watch.h"
 #include "store/registry_store.h"
 
 #include "store_test_support.h"
@@ -43,6 +44,10 @@ protected:
     void TearDown() override
     {
         InjectCatalogueWriteFaultForTesting(CatalogueWriteStep::Replace, 0);
+        watch::RefuseChangeNotificationsForTesting(false);
+        // A watcher told to stop ends by itself, a moment later.
+        for (int i = 0; i < 1000 && watch::RunningWatchersForTesting() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(0u, watch::RunningWatchersForTesting()) << "nobody waits or listens any more";
         StoreTest::TearDown();
     }

@@ -18,6 +18,7 @@ int Run(const ParsedCommand &arguments)
 {
     const std::optional<std::string> implements = arguments.Value("implements");
     if (!implements) ThrowUsage("zrpb find: --implements IID is required");
+    if (arguments.Values("implements").size() > 1) ThrowUsage("zrpb find: --implements given twice; one interface at a time");
     const GUID iid = AddressArgument(*implements, "interface");
     const bool oneCategory = !arguments.Positional().empty();
     const GUID category = oneCategory ? AddressArgument(arguments.Positional()[0], "category") : GUID_NULL;

@@ -1,5 +1,5 @@
 // Kernel: last error, process and thread identity, time, error mode, thread locale and local
-// memory here; critical sections, text conversion, modules, files and messages in the headers
+// memory here; critical sections, text conversion, modules, files, messages, waits and threads in the headers
 // included below.
 #pragma once
 
@@ -80,3 +80,4 @@ STDAPI_(HLOCAL) LocalFree(HLOCAL hMem);
 #include "files.h"
 #include "message.h"
 #include "waits.h"
+#include "threads.h"

@@ -39,6 +39,8 @@ STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, 
 STDAPI CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD flags, LPDWORD lpdwRegister);
 STDAPI CoRevokeClassObject(DWORD dwRegister);
 STDAPI_(void) CoFreeUnusedLibraries();
+// The same: this platform keeps no module for a delay after it agreed to go.
+STDAPI_(void) CoFreeUnusedLibrariesEx(DWORD dwUnloadDelay, DWORD dwReserved);
 // The logical thread (causality) of the calling thread. No call crosses apartments here, so
 // every physical thread is a logical thread of its own, with an identifier made at its first ask.
 STDAPI CoGetCurrentLogicalThreadId(GUID *pguid);

@@ -36,7 +36,8 @@ STDAPI_(BOOL) ResetEvent(HANDLE hEvent);
 // FindNextChangeNotification, which forgets what happened so far and waits for the next
 // change. A failure gives INVALID_HANDLE_VALUE. On inotify: FILE_NAME and DIR_NAME are
 // creations, deletions and renames in the folder, SIZE and LAST_WRITE writes, ATTRIBUTES
-// changes of the metadata.
+// changes of the metadata. With WINCOMPAT_REFUSE_CHANGE_NOTIFICATIONS set (not empty) in the
+// environment every call fails as it does past the per-user limit of inotify instances.
 #define FILE_NOTIFY_CHANGE_FILE_NAME 0x00000001
 #define FILE_NOTIFY_CHANGE_DIR_NAME 0x00000002
 #define FILE_NOTIFY_CHANGE_ATTRIBUTES 0x00000004
