@@ -179,7 +179,7 @@ private:
         // that cannot be written costs its module a run next time; it is no failure of the
         // installation, whose result speaks of the catalogue alone.
         const HRESULT recorded = UpdateModuleRecords(m_path, [&](ModuleRecords &file) {
-            for (ModuleRecord &record : records) PutModuleRecord(file, std::move(record));
+            for (const ModuleRecord &record : records) PutModuleRecord(file, record);
         });
         if (SUCCEEDED(recorded)) {
             const std::lock_guard<std::mutex> guard(m_pendingLock);

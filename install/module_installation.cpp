@@ -54,7 +54,7 @@ HRESULT RecordOutcome(BSTR path, LONG outcome, LONG code) noexcept
 {
     return kit::ComBoundary([&]() {
         ModuleRecord record = NewModuleRecord(path, outcome, code, {});
-        return UpdateModuleRecords(GetRegistryPath(), [&](ModuleRecords &records) { PutModuleRecord(records, std::move(record)); });
+        return UpdateModuleRecords(GetRegistryPath(), [&](ModuleRecords &records) { PutModuleRecord(records, record); });
     });
 }
 
