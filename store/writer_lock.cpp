@@ -119,12 +119,12 @@ void CCatalogueWriterLock::SetWaitLimitForTesting(DWORD milliseconds) noexcept {
 DWORD CCatalogueWriterLock::LongestWaitForTesting() noexcept { return g_longestWaitMs.load(); }
 
 CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath)
-    : m_path(cataloguePath)
+    : m_lockPath(LockFilePath(cataloguePath)), m_path(cataloguePath)
 {
     const WaitClock clock;
     // The tick counts whole milliseconds: one more, so that no wait ends short of the limit.
     const ULONGLONG deadline = GetTickCount64() + g_waitLimitMs.load() + 1;
-    const kit::WString lockPath = LockFilePath(m_path);
+    const kit::WString &lockPath = m_lockPath;
     Holders().Add(m_path, std::this_thread::get_id());
     // Nothing after this may throw, or the path would stay listed.
     m_status = Acquire(lockPath, deadline);
@@ -138,7 +138,6 @@ CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath)
 
 HRESULT CCatalogueWriterLock::Acquire(const kit::WString &lockPath, ULONGLONG deadline) noexcept
 {
-    m_lockPath = lockPath;
     for (;;) {
         const HRESULT hr = TakeInTurn(lockPath, deadline);
         if (FAILED(hr)) return hr;

@@ -128,7 +128,7 @@ HRESULT CXmlDocument::Write()
         const boost::shared_ptr<const std::string> &source = m_source.read.bytes;
         std::string printed = PrintXmlDocument(std::as_const(*this).Xml(), HasByteOrderMark(), source ? source->size() : 0);
         if (m_source.malformed && source) {
-            const HRESULT kept = ReplaceCatalogueFile(malformedCopy, *source);
+            const HRESULT kept = ReplaceFileBesideCatalogue(malformedCopy, *source, m_path);
             if (FAILED(kept)) return FileFailure(kept, "cannot replace", malformedCopy);
         }
         ZRPB_RETURN_IF_FAILED(StillCurrent());
