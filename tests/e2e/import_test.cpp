@@ -39,6 +39,9 @@ TEST_F(ImportTest, BadInputIsReportedWithItsLineAndColumnAndWritesNothing)
     const auto document = [&](const std::string &plugins) {
         return "{\"categories\": [\n  {\"category\": \"" + Decoders + "\", \"plugins\": [" + plugins + "]}]}";
     };
+    const auto Replaced = [](std::string text, const std::string &from, const std::string &to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
     std::string wrongType = plugin;
     wrongType.replace(wrongType.find("\"c\""), 3, "7");
     std::string badGuid = plugin;
@@ -56,6 +59,15 @@ TEST_F(ImportTest, BadInputIsReportedWithItsLineAndColumnAndWritesNothing)
         {"a GUID that does not parse", document(badGuid), ":2:", "\"plugin\": \"{not-a-guid}\" is not a GUID"},
         {"a duplicate plugin", document(plugin + ", " + plugin), ":2:", "is in category " + Decoders + " twice"},
         {"no categories", "{}", ":1:1: ", "the document has no \"categories\""},
+        // Text that is not UTF-8, or a surrogate alone, is refused where it stands, not turned into U+FFFD.
+        {"a Latin-1 byte", document(Replaced(plugin, "\"p\"", "\"ab\xE9\"")), ":2:", "not UTF-8"},
+        {"an overlong form", "{\"categories\": [],\n \"x\": \"\xC0\xAF\"}", ":2:8: ", "not UTF-8"},
+        {"an encoded surrogate", "{\"categories\": [],\n \"x\": \"ab\xED\xA0\x80\"}", ":2:10: ", "not UTF-8"},
+        {"a stray continuation byte", "{\"categories\": [],\n \"\x80\": 1}", ":2:3: ", "not UTF-8"},
+        {"a byte above F4", "{\"categories\": [],\n \"x\": \"\xF5\x80\x80\x80\"}", ":2:8: ", "not UTF-8"},
+        {"a high surrogate alone", "{\"categories\": [],\n \"x\": \"a\\uD800b\"}", ":2:9: ", "without its pair"},
+        {"a low surrogate alone", "{\"categories\": [],\n \"x\": \"\\uDC00\"}", ":2:8: ", "without its pair"},
+        {"a member given twice", "{\"categories\": [],\n  \"categories\": []}", ":2:3: ", "\"categories\" is given twice"},
     };
     for (const Case &c : cases) {
         const fs::path file = Workspace() / "bad.json";

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace zrpb {
 
@@ -104,11 +105,18 @@ private:
         ++m_at;
         Blanks();
         if (Peek() == '}') return ++m_at, true;
+        // A name given twice would leave one of its values unread, or read the wrong one.
+        std::set<kit::WString> names;
         for (;;) {
             Blanks();
             if (Peek() != '"') return Fail("not JSON: expected a member name in quotes");
+            const size_t nameAt = m_at;
             kit::WString name;
             if (!String(name)) return false;
+            if (!names.insert(name).second) {
+                m_at = nameAt;
+                return Fail("the member \"" + kit::ToUtf8(name) + "\" is given twice in this object");
+            }
             Blanks();
             if (Peek() != ':') return Fail("not JSON: expected ':' after the member name");
             ++m_at;
@@ -159,29 +167,50 @@ private:
         return true;
     }
 
+    // Whether a \\u escape of a low surrogate starts at m_at.
+    bool NextEscapeIsLowSurrogate() const
+    {
+        if (m_at + 6 > m_text.size()) return false;
+        unsigned unit = 0;
+        for (size_t i = m_at + 2; i < m_at + 6; ++i) {
+            const char c = m_text[i];
+            unit <<= 4;
+            if (c >= '0' && c <= '9') unit |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') unit |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') unit |= static_cast<unsigned>(c - 'A' + 10);
+            else return false;
+        }
+        return unit >= 0xDC00 && unit <= 0xDFFF;
+    }
+
     bool String(kit::WString &out)
     {
         ++m_at;
         std::string raw; // a run of unescaped UTF-8, converted as a whole
+        size_t rawStart = m_at;
         const auto flush = [&]() {
             if (raw.empty()) return true;
-            try {
-                out += kit::FromUtf8(raw);
-            } catch (...) {
-                return Fail("not JSON: a string that is not UTF-8");
+            // Refused where it stands, not turned into U+FFFD by the conversion.
+            if (const size_t bad = kit::FirstInvalidUtf8(raw); bad != raw.size()) {
+                m_at = rawStart + bad;
+                return Fail("not UTF-8: a byte that begins no well-formed UTF-8 sequence");
             }
+            out += kit::FromUtf8(raw);
             raw.clear();
             return true;
         };
+        bool pairOpen = false; // the last unit was a high surrogate's escape
         for (;;) {
             if (AtEnd()) return Fail("not JSON: a string without its closing quote");
             const char c = m_text[m_at];
+            if (c != '\\') pairOpen = false;
             if (c == '"') {
                 ++m_at;
                 return flush();
             }
             if (static_cast<unsigned char>(c) < 0x20) return Fail("not JSON: a control character inside a string");
             if (c != '\\') {
+                if (raw.empty()) rawStart = m_at;
                 raw += c;
                 ++m_at;
                 continue;
@@ -195,9 +224,20 @@ private:
             if (const char *found = escape ? std::strchr(from, escape) : nullptr) {
                 out += static_cast<WCHAR>(to[found - from]);
             } else if (escape == 'u') {
+                const size_t escapeStart = m_at - 2;
                 unsigned unit = 0;
                 if (!Hex4(unit)) return false;
+                // A surrogate must come in a pair, high then low: alone it is no character.
+                const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
+                const bool paired = high ? m_text.compare(m_at, 2, "\\u") == 0 && NextEscapeIsLowSurrogate()
+                                         : !low || (!out.empty() && pairOpen);
+                if (!paired) {
+                    m_at = escapeStart;
+                    return Fail("not UTF-16: a \\u escape of a surrogate without its pair");
+                }
+                pairOpen = high;
                 out += static_cast<WCHAR>(unit);
+                continue;
             } else {
                 return Fail("not JSON: an unknown escape in a string");
             }
