@@ -124,8 +124,10 @@ public:
         }
         NoteRegistration(operation);
         // Also checked here, so that a module that commits and then runs for long does not keep
-        // what earlier modules collected from the file for all that time.
-        if (Due()) WriteUnreported();
+        // what earlier modules collected from the file for all that time. Only inside a
+        // module's DllInstall: what the installation's own caller commits between modules (an
+        // import's descriptions) is written with the next module, or once, when it ends.
+        if (t_moduleRegistrations && Due()) WriteUnreported();
         return S_OK;
     }
 
