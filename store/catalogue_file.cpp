@@ -164,7 +164,7 @@ HRESULT KeepRights(const kit::WString &original, const kit::WString &successor)
     if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? S_OK : LastError();
     const DWORD kept = attributes & kKeptAttributes;
     if (!SetFileAttributesW(successor.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return LastError();
-    return CopyFileRights(original, successor);
+    return KeepFileRights(original, successor);
 }
 
 // The file a replace of path writes: path itself, or, when path is a symbolic link, the file

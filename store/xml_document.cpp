@@ -133,7 +133,10 @@ HRESULT CXmlDocument::Write()
         }
         ZRPB_RETURN_IF_FAILED(StillCurrent());
         if (const HRESULT replaced = ReplaceCatalogueFile(m_path, printed); FAILED(replaced))
-            return FileFailure(replaced, "cannot replace", m_path);
+            return FileFailure(replaced, replaced == HRESULT_FROM_WIN32(ERROR_INVALID_PRIMARY_GROUP)
+                                             ? "cannot keep the group (this user is not in it) of"
+                                             : "cannot replace",
+                               m_path);
         m_readStamp = CCatalogueStamp::Of(m_path);
         m_source.read.bytes = boost::make_shared<const std::string>(std::move(printed));
         m_source.read.status = S_OK;

@@ -91,6 +91,8 @@ void PrepareStandardStreams()
 // Windows has no file-size signal: a write beyond a quota fails by itself.
 void ReportFileSizeLimit() {}
 
+bool AdministratorHintsApply() { return true; }
+
 bool IsTerminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
 
 // A binary stream would take wprintf's UTF-16 units as they are, a text stream turn them into
