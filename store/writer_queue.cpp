@@ -32,6 +32,10 @@ constexpr ULONGLONG kSlotBytes = kGuardByte + 1;
 // How often a waiter looks at the queue without being woken, and how long a writer whose
 // turn came may take to take the writer byte before it is passed over.
 constexpr ULONGLONG kLookMs = 500;
+// A waiter this many tickets back looks once more seldom, up to the longest pause, which stays
+// well inside the grace of a writer at its turn.
+constexpr uint64_t kWaitersPerLook = 16;
+constexpr ULONGLONG kLongestLookMs = 2000;
 constexpr ULONGLONG kTurnGraceMs = 5000;
 
 OVERLAPPED At(ULONGLONG offset)
@@ -158,6 +162,10 @@ public:
 
     HRESULT Take(ULONGLONG deadline) noexcept
     {
+        // A few yields, then sleeps that grow, each a little longer or shorter than the last
+        // waiter's: hundreds of writers that try at once (each try a call to the Wine server
+        // under Wine) would otherwise keep the holder itself from running.
+        uint64_t jitter = Mixed(reinterpret_cast<uintptr_t>(this) ^ GetTickCount64());
         for (unsigned tries = 0;; ++tries) {
             if (TryLockByte(m_file, kGuardByte)) {
                 m_held = true;
@@ -165,7 +173,13 @@ public:
             }
             if (GetLastError() != ERROR_LOCK_VIOLATION) return LastError();
             if (GetTickCount64() >= deadline) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-            Sleep(tries < 16 ? 0 : 1);
+            if (tries < 4) {
+                Sleep(0);
+                continue;
+            }
+            const DWORD longest = 1u << std::min(tries - 4, 4u); // 1 to 16 ms
+            jitter = Mixed(jitter);
+            Sleep(1 + static_cast<DWORD>(jitter % longest));
         }
     }
 
@@ -269,10 +283,17 @@ HRESULT CWriterQueue::WaitForTurn(ULONGLONG deadline) noexcept
     for (;;) {
         HRESULT hr = DrawTicket(deadline);
         if (hr != S_FALSE) return hr;
+        uint64_t behind = 0; // tickets ahead of this one at the last look
+        uint64_t jitter = Mixed(m_queueId ^ m_ticket);
         for (;;) {
             const ULONGLONG now = GetTickCount64();
             if (now >= deadline) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-            const DWORD pause = static_cast<DWORD>(std::min(kLookMs, deadline - now));
+            // The doorbell wakes a waiter at its turn; its own looks are for a holder that was
+            // killed or a bell that could not ring. Far back in the queue there is no hurry: the
+            // looks of hundreds of waiters would keep the guard, and under Wine its server, busy.
+            jitter = Mixed(jitter);
+            const ULONGLONG look = std::min(kLookMs * (1 + behind / kWaitersPerLook), kLongestLookMs);
+            const DWORD pause = static_cast<DWORD>(std::min(look - look / 4 + jitter % (look / 2 + 1), deadline - now));
             if (m_doorbell.IsValid())
                 WaitForSingleObject(m_doorbell.Get(), pause);
             else
@@ -284,6 +305,7 @@ HRESULT CWriterQueue::WaitForTurn(ULONGLONG deadline) noexcept
             // Passed over, or the queue started afresh under this writer: a new ticket.
             if (!IsSoundHeader(header) || header.queueId != m_queueId || header.head > m_ticket) break;
             if (Advance(header)) return S_OK;
+            behind = m_ticket - header.head;
         }
         Leave();
     }
