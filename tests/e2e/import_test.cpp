@@ -85,8 +85,7 @@ TEST_F(ImportTest, BadInputIsReportedWithItsLineAndColumnAndWritesNothing)
         {"an encoded surrogate", "{\"categories\": [],\n \"x\": \"ab\xED\xA0\x80\"}", ":2:10: ", "not UTF-8"},
         {"a stray continuation byte", "{\"categories\": [],\n \"\x80\": 1}", ":2:3: ", "not UTF-8"},
         {"a byte above F4", "{\"categories\": [],\n \"x\": \"\xF5\x80\x80\x80\"}", ":2:8: ", "not UTF-8"},
-        {"a high surrogate alone", "{\"categories\": [],\n \"x\": \"a\\uD800b\"}", ":2:9: ", "without its pair"},
-        {"a low surrogate alone", "{\"categories\": [],\n \"x\": \"\\uDC00\"}", ":2:8: ", "without its pair"},
+        {"half a surrogate pair", document(Replaced(plugin, "\"r\"", "\"a\\uD800b\"")), ":2:", "\"copyright\" holds U+D800"},
         // Checked by the setters' rule before anything is written.
         {"a text XML cannot hold", document(Replaced(plugin, "\"p\"", "\"a\\u0001\"")), ":2:", "\"product\" holds U+0001"},
         {"a key XML cannot hold", document(Replaced(plugin, "\"visibleNames\": {}", "\"visibleNames\": {\"\\uFFFF\": \"x\"}")), ":2:",

@@ -44,13 +44,19 @@ const JsonValue &Expect(const JsonValue &value, JsonValue::Kind kind, const std:
 
 // The setters take only what XML 1.0 can hold: checked here, for every text, before anything is
 // written, so that no description of the file is refused half-way through the import.
+// A surrogate counts as one character with its pair, and as one XML cannot hold without it (a
+// \u escape of half a pair, which the export writes for a text an older version stored).
 const kit::WString &XmlText(const JsonValue &at, const kit::WString &text, const std::string &what)
 {
-    const NonXmlCharacter found = FindNonXmlCharacter(kit::ToUtf8(text));
-    if (found.position != NonXmlCharacter::kNone) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(found.code));
-        Bad(at, what + " holds " + code + ", which the catalogue (XML 1.0) cannot hold");
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t code = text[i];
+        const bool high = code >= 0xD800 && code <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        if (IsXmlCharacter(code)) continue;
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(code));
+        Bad(at, what + " holds " + shown + ", which the catalogue (XML 1.0) cannot hold");
     }
     return text;
 }

@@ -167,22 +167,6 @@ private:
         return true;
     }
 
-    // Whether a \\u escape of a low surrogate starts at m_at.
-    bool NextEscapeIsLowSurrogate() const
-    {
-        if (m_at + 6 > m_text.size()) return false;
-        unsigned unit = 0;
-        for (size_t i = m_at + 2; i < m_at + 6; ++i) {
-            const char c = m_text[i];
-            unit <<= 4;
-            if (c >= '0' && c <= '9') unit |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') unit |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') unit |= static_cast<unsigned>(c - 'A' + 10);
-            else return false;
-        }
-        return unit >= 0xDC00 && unit <= 0xDFFF;
-    }
-
     bool String(kit::WString &out)
     {
         ++m_at;
@@ -199,11 +183,9 @@ private:
             raw.clear();
             return true;
         };
-        bool pairOpen = false; // the last unit was a high surrogate's escape
         for (;;) {
             if (AtEnd()) return Fail("not JSON: a string without its closing quote");
             const char c = m_text[m_at];
-            if (c != '\\') pairOpen = false;
             if (c == '"') {
                 ++m_at;
                 return flush();
@@ -224,20 +206,9 @@ private:
             if (const char *found = escape ? std::strchr(from, escape) : nullptr) {
                 out += static_cast<WCHAR>(to[found - from]);
             } else if (escape == 'u') {
-                const size_t escapeStart = m_at - 2;
                 unsigned unit = 0;
                 if (!Hex4(unit)) return false;
-                // A surrogate must come in a pair, high then low: alone it is no character.
-                const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
-                const bool paired = high ? m_text.compare(m_at, 2, "\\u") == 0 && NextEscapeIsLowSurrogate()
-                                         : !low || (!out.empty() && pairOpen);
-                if (!paired) {
-                    m_at = escapeStart;
-                    return Fail("not UTF-16: a \\u escape of a surrogate without its pair");
-                }
-                pairOpen = high;
                 out += static_cast<WCHAR>(unit);
-                continue;
             } else {
                 return Fail("not JSON: an unknown escape in a string");
             }
