@@ -52,6 +52,8 @@ const AdministratorHint AdministratorHints[] = {
     {"IZRPBPluginRegistration::Commit", CatalogueHint},
     {"IZRPBRegistration::RemovePluginRegistration", CatalogueHint},
     {"IZRPBInstallationHelperEx::InstallPluginsEx", CatalogueHint},
+    // The collected changes of an installation or an import, written when it ends.
+    {"IZRPBModuleInstallation::EndInstallation", CatalogueHint},
     {"DllRegisterServer", RegistrationHint},
     {"DllUnregisterServer", RegistrationHint},
     {"LoadTypeLibEx", RegistrationHint},

@@ -82,6 +82,7 @@ TEST(CommandError, AnAccessDeniedWriteSaysThatAnAdministratorIsNeededOnWindows)
         {"IZRPBRegistration::CreatePluginRegistration", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "needs an administrator"},
         {"IZRPBRegistration::RemovePluginRegistration", E_ACCESSDENIED, "needs an administrator"},
         {"IZRPBInstallationHelperEx::InstallPluginsEx", E_ACCESSDENIED, "needs an administrator"},
+        {"IZRPBModuleInstallation::EndInstallation", E_ACCESSDENIED, "needs an administrator"},
         {"DllRegisterServer of C:\\Program Files\\ZRPluginBase\\ZRPluginBase.dll", E_ACCESSDENIED,
          "registering machine-wide needs an administrator"},
         {"LoadTypeLibEx", E_ACCESSDENIED, "registering machine-wide needs an administrator"},
