@@ -124,8 +124,10 @@ public:
         }
         NoteRegistration(operation);
         // Also checked here, so that a module that commits and then runs for long does not keep
-        // what earlier modules collected from the file for all that time.
-        if (Due()) WriteUnreported();
+        // what earlier modules collected from the file for all that time. Only inside a
+        // module's DllInstall: what the installation's own caller commits between modules (an
+        // import's descriptions) is written with the next module, or once, when it ends.
+        if (t_moduleRegistrations && Due()) WriteUnreported();
         return S_OK;
     }
 
@@ -179,7 +181,7 @@ private:
         // that cannot be written costs its module a run next time; it is no failure of the
         // installation, whose result speaks of the catalogue alone.
         const HRESULT recorded = UpdateModuleRecords(m_path, [&](ModuleRecords &file) {
-            for (ModuleRecord &record : records) PutModuleRecord(file, std::move(record));
+            for (const ModuleRecord &record : records) PutModuleRecord(file, record);
         });
         if (SUCCEEDED(recorded)) {
             const std::lock_guard<std::mutex> guard(m_pendingLock);

@@ -55,7 +55,7 @@ HRESULT RecordOutcome(BSTR path, LONG outcome, LONG code, BSTR reason) noexcept
     return kit::ComBoundary([&]() {
         ModuleRecord record = NewModuleRecord(path, outcome, code, {});
         if (reason) record.reason = kit::ToUtf8(reason);
-        return UpdateModuleRecords(GetRegistryPath(), [&](ModuleRecords &records) { PutModuleRecord(records, std::move(record)); });
+        return UpdateModuleRecords(GetRegistryPath(), [&](ModuleRecords &records) { PutModuleRecord(records, record); });
     });
 }
 

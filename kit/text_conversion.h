@@ -49,6 +49,14 @@ int ConvertText(const From *text, int count, UINT codePage, OnConversionFailure 
 std::string ToMultiByte(const WCHAR *text, size_t length, UINT codePage);
 WString FromMultiByte(const char *text, size_t length, UINT codePage);
 
+// Where the first byte lies that does not begin a well-formed UTF-8 sequence (RFC 3629: no
+// overlong forms, no encoded surrogates, nothing above U+10FFFF, no stray or missing
+// continuation bytes); length when every byte is in one. The conversions above take flags 0,
+// as the file's own text has always been read, and so turn such bytes into U+FFFD: text from
+// outside is checked with this first, and refused.
+size_t FirstInvalidUtf8(const char *text, size_t length) noexcept;
+inline size_t FirstInvalidUtf8(const std::string &text) noexcept { return FirstInvalidUtf8(text.data(), text.size()); }
+
 inline std::string ToUtf8(const WString &text) { return ToMultiByte(text.data(), text.size(), CP_UTF8); }
 inline WString FromUtf8(const std::string &text) { return FromMultiByte(text.data(), text.size(), CP_UTF8); }
 

@@ -3,6 +3,8 @@
 #include "kit/com_boundary.h"
 #include "kit/guid_text.h"
 #include "store/catalogue_writer.h"
+#include "store/file_failure.h"
+#include "store/registry_location.h"
 #include "store/registry_store.h"
 
 namespace {
@@ -24,7 +26,9 @@ HRESULT OpenRoot(DWORD access, CXmlRegistry &root)
 {
     // The copy is writable exactly when access asks for it, and then holds the writer lock.
     root = OpenCatalogue(access);
-    return FAILED(root.LoadStatus()) ? root.LoadStatus() : S_OK;
+    if (SUCCEEDED(root.LoadStatus())) return S_OK;
+    // The code alone does not say which file: the error object names it.
+    return FileFailure(root.LoadStatus(), "cannot read", root.GetDocument() ? root.GetDocument()->Path() : GetRegistryPath());
 }
 
 } // namespace

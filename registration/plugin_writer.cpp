@@ -132,8 +132,11 @@ HRESULT OpenSubKey(CXmlRegistry &key, const WCHAR *name, CXmlRegistry &sub)
 
 HRESULT WriteEntries(CXmlRegistry &sub, const CZRPBTextTable &table)
 {
-    for (const auto &[name, text] : table.Items()) ZRPB_RETURN_IF_FAILED(sub.SetValue(name.c_str(), text.c_str()));
-    return S_OK;
+    // All at once: one by one, each would look through every value written before it.
+    std::vector<std::pair<const WCHAR *, const WCHAR *>> entries;
+    entries.reserve(table.Items().size());
+    for (const auto &[name, text] : table.Items()) entries.emplace_back(name.c_str(), text.c_str());
+    return sub.SetValues(entries);
 }
 
 HRESULT WriteTable(CXmlRegistry &key, const WCHAR *name, const CZRPBTextTable &table)

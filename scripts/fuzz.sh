@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_catalogue fuzz_catalogue_check fuzz_registry_script fuzz_guid_text fuzz_wildcard fuzz_service fuzz_module_records fuzz_import_json)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_catalogue fuzz_catalogue_check fuzz_registry_script fuzz_guid_text fuzz_wildcard fuzz_service fuzz_module_records fuzz_import_json fuzz_writer_queue)
 
 "$root/scripts/setup-deps.sh"
 

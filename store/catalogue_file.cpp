@@ -164,7 +164,7 @@ HRESULT KeepRights(const kit::WString &original, const kit::WString &successor)
     if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? S_OK : LastError();
     const DWORD kept = attributes & kKeptAttributes;
     if (!SetFileAttributesW(successor.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return LastError();
-    return CopyFileRights(original, successor);
+    return KeepFileRights(original, successor);
 }
 
 // The file a replace of path writes: path itself, or, when path is a symbolic link, the file
@@ -244,6 +244,11 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path, const boost::shared_p
         result.status = IsMissing(error) ? S_FALSE : AtlHresultFromLastError();
         return result;
     }
+    // A FIFO or a device in the file's place would hold the reader, or feed it without end.
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        result.status = HRESULT_FROM_WIN32(ERROR_BAD_FILE_TYPE);
+        return result;
+    }
     auto bytes = boost::make_shared<std::string>();
     if (known) {
         // Compared chunk by chunk with what the caller already holds: an unchanged file is
@@ -296,23 +301,24 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path, const boost::shared_p
     return result;
 }
 
-HRESULT ReplaceCatalogueFile(const kit::WString &link, const std::string &bytes)
+namespace {
+
+// Replaces the file at path (no link followed: a link there is itself replaced) with bytes;
+// the new file gets the rights of rightsFrom (none kept when there is no such file).
+HRESULT ReplaceWith(const kit::WString &path, const std::string &bytes, const kit::WString &rightsFrom)
 {
-    kit::WString path;
-    HRESULT hr = ReplacedFile(link, path);
-    if (FAILED(hr)) return hr;
     RemoveStaleTemporaries(path);
     // Declared first so that it is removed after the handle on it is closed.
     std::unique_ptr<TemporaryFile> temporary;
     FileHandle file;
-    hr = CreateTemporary(path, file, temporary);
+    HRESULT hr = CreateTemporary(path, file, temporary);
     if (FAILED(hr)) return hr;
     hr = WriteAll(file, bytes);
     if (FAILED(hr)) return hr;
     if (Faulted(CatalogueWriteStep::Flush) || !FlushFileBuffers(file.Get())) return LastError();
     hr = Faulted(CatalogueWriteStep::Close) ? LastError() : file.Close();
     if (FAILED(hr)) return hr;
-    hr = KeepRights(path, temporary->Path());
+    hr = KeepRights(rightsFrom, temporary->Path());
     if (FAILED(hr)) return hr;
     if (auto hook = g_beforeRename.load()) hook();
     hr = RenameOver(temporary->Path(), path);
@@ -321,6 +327,21 @@ HRESULT ReplaceCatalogueFile(const kit::WString &link, const std::string &bytes)
         g_replacements.fetch_add(1, std::memory_order_relaxed);
     }
     return hr;
+}
+
+} // namespace
+
+HRESULT ReplaceCatalogueFile(const kit::WString &link, const std::string &bytes)
+{
+    kit::WString path;
+    HRESULT hr = ReplacedFile(link, path);
+    if (FAILED(hr)) return hr;
+    return ReplaceWith(path, bytes, path);
+}
+
+HRESULT ReplaceFileBesideCatalogue(const kit::WString &path, const std::string &bytes, const kit::WString &rightsFrom)
+{
+    return ReplaceWith(path, bytes, rightsFrom);
 }
 
 unsigned long CatalogueReplacementsForTesting() noexcept { return g_replacements.load(std::memory_order_relaxed); }

@@ -18,6 +18,8 @@ struct CatalogueBytes {
 // Whether two reads found the same: the same status and, for S_OK, the same bytes.
 bool SameContent(const CatalogueBytes &a, const CatalogueBytes &b) noexcept;
 
+// A FIFO, a device or a folder in path's place is a failure (ERROR_BAD_FILE_TYPE, or the
+// open's ERROR_ACCESS_DENIED for a folder), found without waiting.
 CatalogueBytes ReadCatalogueFile(const kit::WString &path);
 // The same, for a caller that holds bytes the file may still hold: when it does, the result
 // shares known instead of a new copy.
@@ -32,6 +34,12 @@ CatalogueBytes ReadCatalogueFile(const kit::WString &path, const boost::shared_p
 // Called only under the catalogue's writer lock:
 // it first deletes the temporary files of path that stopped writers left behind.
 HRESULT ReplaceCatalogueFile(const kit::WString &path, const std::string &bytes);
+
+// The same for a file of this system's own beside the catalogue (module records, the ".bad"
+// copies): a link in path's place is replaced by a file, never followed, so that nothing is
+// written into a file elsewhere that the link names. The new file gets the rights of
+// rightsFrom (followed when it is a link), or the process's defaults when there is none.
+HRESULT ReplaceFileBesideCatalogue(const kit::WString &path, const std::string &bytes, const kit::WString &rightsFrom);
 
 // Deletes the temporary files that earlier writers of path left behind when they were stopped
 // between creating one and renaming it. Only the holder of the writer lock creates them, so

@@ -5,6 +5,7 @@
 #include "store/installation_view.h"
 #include "store/registry_location.h"
 #include "store/registry_store.h"
+#include "store/writer_lock.h"
 
 #include <optional>
 
@@ -67,27 +68,45 @@ HRESULT CommitOperation(const CCatalogueOperation &operation)
     return result;
 }
 
+namespace {
+
+// One attempt of WriteOperations.
+HRESULT TryWriteOperations(const kit::WString &path, const std::vector<CCatalogueOperation> &operations, bool collected)
+{
+    // While an installation runs the file is read into the cache, as every access then reads it.
+    CXmlRegistry root = OpenRegistry(path, collected || RunningInstallation() != nullptr, KEY_ALL_ACCESS);
+    // A file that is there but could not be read is no empty catalogue.
+    ZRPB_RETURN_IF_FAILED(root.LoadStatus());
+    HRESULT result = S_OK;
+    if (!collected) {
+        for (const CCatalogueOperation &operation : operations) {
+            result = operation.Apply(root);
+            if (FAILED(result)) {
+                // An operation that stopped half-way is not written.
+                root.DiscardChanges();
+                return result;
+            }
+        }
+    } else {
+        root.GetDocument()->MarkModified();
+    }
+    ZRPB_RETURN_IF_FAILED(root.Save());
+    return result;
+}
+
+// As in the group writer: a lost lock or a file changed under the writer means another writer
+// wrote; the operations are applied again to what it wrote.
+constexpr int kWriteAttempts = 16;
+
+} // namespace
+
 HRESULT WriteOperations(const kit::WString &path, const std::vector<CCatalogueOperation> &operations, bool collected)
 {
     return kit::ComBoundary([&]() -> HRESULT {
-        // While an installation runs the file is read into the cache, as every access then reads it.
-        CXmlRegistry root = OpenRegistry(path, collected || RunningInstallation() != nullptr, KEY_ALL_ACCESS);
-        // A file that is there but could not be read is no empty catalogue.
-        ZRPB_RETURN_IF_FAILED(root.LoadStatus());
-        HRESULT result = S_OK;
-        if (!collected) {
-            for (const CCatalogueOperation &operation : operations) {
-                result = operation.Apply(root);
-                if (FAILED(result)) {
-                    // An operation that stopped half-way is not written.
-                    root.DiscardChanges();
-                    return result;
-                }
-            }
-        } else {
-            root.GetDocument()->MarkModified();
+        for (int attempt = 1;; ++attempt) {
+            const HRESULT hr = TryWriteOperations(path, operations, collected);
+            if (hr != CCatalogueWriterLock::LockLost() || attempt == kWriteAttempts) return hr;
+            kit::ClearErrorDetail();
         }
-        ZRPB_RETURN_IF_FAILED(root.Save());
-        return result;
     });
 }

@@ -16,10 +16,15 @@ bool IsMissing(DWORD error) noexcept { return error == ERROR_FILE_NOT_FOUND || e
 
 CCatalogueStamp CCatalogueStamp::Of(const kit::WString &path)
 {
+    const FileHandle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return OfHandle(file.IsValid() ? file.Get() : INVALID_HANDLE_VALUE);
+}
+
+CCatalogueStamp CCatalogueStamp::OfHandle(HANDLE file)
+{
     CCatalogueStamp stamp;
-    FileHandle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    if (!file.IsValid() || !GetFileInformationByHandle(file.Get(), &info)) {
+    if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info)) {
         const DWORD error = GetLastError();
         stamp.m_error = IsMissing(error) ? ERROR_FILE_NOT_FOUND : (error ? error : ERROR_GEN_FAILURE);
         return stamp;

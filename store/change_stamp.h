@@ -13,11 +13,15 @@ public:
     // The file at path now: opened for its attributes only, and shared every way, so that a
     // writer's rename over it is not held up.
     static CCatalogueStamp Of(const kit::WString &path);
+    // The file an open handle is on, wherever it lies now (or was, before it was removed).
+    static CCatalogueStamp OfHandle(HANDLE file);
 
     bool operator==(const CCatalogueStamp &other) const noexcept;
     bool operator!=(const CCatalogueStamp &other) const noexcept { return !(*this == other); }
     // Whether both name the same file (or both none): a change between them was made in place.
     bool SameFile(const CCatalogueStamp &other) const noexcept;
+    // Whether there was a file whose stamp this is.
+    bool Exists() const noexcept { return m_error == ERROR_SUCCESS; }
 
     // The stamp as text: "none" without a file, "unreadable-" and the error when the file could
     // not be opened, else four groups of hexadecimal digits (volume, index, write time, size).

@@ -4,6 +4,7 @@
 #include "store/file_failure.h"
 #include "store/installation_view.h"
 #include "store/registry_store.h"
+#include "store/writer_lock.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -92,33 +93,52 @@ size_t SizeOf(const Waiter *group) noexcept
 // under the queue's lock), so that the operations that came while this thread waited are
 // written now instead of waiting for a turn of their own. Applies each and replaces the file
 // once; each waiter gets its own result. Returns the group.
+// One attempt of WriteGroup: the group is taken at the first, and applied afresh at each.
+template <class Take>
+HRESULT TryWriteGroup(const kit::WString &path, Waiter *&group, Take &take)
+{
+    // While an installation runs the file is read into the cache, as every access then reads it.
+    CXmlRegistry root = OpenRegistry(path, RunningInstallation() != nullptr, KEY_ALL_ACCESS);
+    if (!group) group = take();
+    if (auto hook = g_beforeGroupWrite.load()) hook(SizeOf(group));
+    // A file that is there but could not be read is no empty catalogue.
+    if (FAILED(root.LoadStatus())) return FileFailure(root.LoadStatus(), "cannot read", path);
+    const bool alone = !group->next;
+    bool anyApplied = false;
+    for (Waiter *waiter = group; waiter; waiter = waiter->next) {
+        kit::ClearErrorDetail();
+        waiter->result = alone ? kit::ComBoundary([&] { return waiter->operation->Apply(root); })
+                               : ApplyAlone(root, *waiter->operation);
+        waiter->detail = DetailOf(waiter->result);
+        anyApplied |= SUCCEEDED(waiter->result);
+    }
+    kit::ClearErrorDetail();
+    // A group of one that stopped half-way is not written either.
+    if (!anyApplied) {
+        root.DiscardChanges();
+        return S_OK;
+    }
+    return root.Save();
+}
+
+// A writer that lost its lock or found the file changed under it starts again, this many
+// times at most: each time another writer wrote, so the catalogue moved on meanwhile.
+constexpr int kWriteAttempts = 16;
+
+// Waits for the writer lock and reads the file as it is then; only then takes the group (take,
+// under the queue's lock), so that the operations that came while this thread waited are
+// written now instead of waiting for a turn of their own. Applies each and replaces the file
+// once; each waiter gets its own result. Returns the group.
 template <class Take>
 Waiter *WriteGroup(const kit::WString &path, Take &&take) noexcept
 {
     Waiter *group = nullptr;
     const HRESULT written = kit::ComBoundary([&]() -> HRESULT {
-        // While an installation runs the file is read into the cache, as every access then reads it.
-        CXmlRegistry root = OpenRegistry(path, RunningInstallation() != nullptr, KEY_ALL_ACCESS);
-        group = take();
-        if (auto hook = g_beforeGroupWrite.load()) hook(SizeOf(group));
-        // A file that is there but could not be read is no empty catalogue.
-        if (FAILED(root.LoadStatus())) return FileFailure(root.LoadStatus(), "cannot read", path);
-        const bool alone = !group->next;
-        bool anyApplied = false;
-        for (Waiter *waiter = group; waiter; waiter = waiter->next) {
+        for (int attempt = 1;; ++attempt) {
+            const HRESULT hr = TryWriteGroup(path, group, take);
+            if (hr != CCatalogueWriterLock::LockLost() || attempt == kWriteAttempts) return hr;
             kit::ClearErrorDetail();
-            waiter->result = alone ? kit::ComBoundary([&] { return waiter->operation->Apply(root); })
-                                   : ApplyAlone(root, *waiter->operation);
-            waiter->detail = DetailOf(waiter->result);
-            anyApplied |= SUCCEEDED(waiter->result);
         }
-        kit::ClearErrorDetail();
-        // A group of one that stopped half-way is not written either.
-        if (!anyApplied) {
-            root.DiscardChanges();
-            return S_OK;
-        }
-        return root.Save();
     });
     // The lock or the read failed before the group was taken: it fails with them.
     if (!group) group = take();

@@ -15,6 +15,8 @@ HRESULT ReadModuleRecords(const kit::WString &cataloguePath, ModuleRecords &reco
 
 // Under the writer lock: the records as the file holds them now, change applied, written
 // whole. A damaged file is first copied aside as ".bad" (the records path with that suffix).
+// change may run more than once, each time on the records as read afresh: when the lock went
+// with its file before the write, the update starts again from what another writer wrote.
 HRESULT UpdateModuleRecords(const kit::WString &cataloguePath, const std::function<void(ModuleRecords &)> &change);
 
 kit::WString DamagedModuleRecordsPath(const kit::WString &cataloguePath);

@@ -143,7 +143,12 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
     // Once this process has learned that the file was replaced, the cache serves no more.
     if (TakeCatalogueReplacedNote(path)) forceReload = true;
     std::unique_ptr<CCatalogueWriterLock> writerLock;
-    if (writer) writerLock = std::make_unique<CCatalogueWriterLock>(path);
+    // Taken under the lock and before the read: a replace after it, by anyone, changes it.
+    CCatalogueStamp readStamp;
+    if (writer) {
+        writerLock = std::make_unique<CCatalogueWriterLock>(path);
+        readStamp = CCatalogueStamp::Of(path);
+    }
 
     Version version;
     Version replaced; // dropped after the store lock is left
@@ -172,7 +177,7 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
     }
     result.GetDocument()->PublishWritesTo(&PublishWrittenDocument);
     if (writer) {
-        result.GetDocument()->HoldWriterLock(std::move(writerLock));
+        result.GetDocument()->HoldWriterLock(std::move(writerLock), readStamp);
         result.GetDocument()->SetReadOnly(false);
     }
     return result;

@@ -1,6 +1,7 @@
 #include "store/writer_lock.h"
 
 #include "kit/path_suffix.h"
+#include "store/change_stamp.h"
 #include "store/file_rights.h"
 
 #include <algorithm>
@@ -118,12 +119,12 @@ void CCatalogueWriterLock::SetWaitLimitForTesting(DWORD milliseconds) noexcept {
 DWORD CCatalogueWriterLock::LongestWaitForTesting() noexcept { return g_longestWaitMs.load(); }
 
 CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath)
-    : m_path(cataloguePath)
+    : m_lockPath(LockFilePath(cataloguePath)), m_path(cataloguePath)
 {
     const WaitClock clock;
     // The tick counts whole milliseconds: one more, so that no wait ends short of the limit.
     const ULONGLONG deadline = GetTickCount64() + g_waitLimitMs.load() + 1;
-    const kit::WString lockPath = LockFilePath(m_path);
+    const kit::WString &lockPath = m_lockPath;
     Holders().Add(m_path, std::this_thread::get_id());
     // Nothing after this may throw, or the path would stay listed.
     m_status = Acquire(lockPath, deadline);
@@ -136,6 +137,19 @@ CCatalogueWriterLock::CCatalogueWriterLock(const kit::WString &cataloguePath)
 }
 
 HRESULT CCatalogueWriterLock::Acquire(const kit::WString &lockPath, ULONGLONG deadline) noexcept
+{
+    for (;;) {
+        const HRESULT hr = TakeInTurn(lockPath, deadline);
+        if (FAILED(hr)) return hr;
+        if (SUCCEEDED(StillHeld())) return S_OK;
+        // The file went between its opening and the lock: whoever opens the path now makes or
+        // finds another one, which this lock does not keep out. Again, on the file there now.
+        LetGo();
+        if (GetTickCount64() >= deadline) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    }
+}
+
+HRESULT CCatalogueWriterLock::TakeInTurn(const kit::WString &lockPath, ULONGLONG deadline) noexcept
 {
     HRESULT hr = OpenLockFile(lockPath, m_path, m_lockFile);
     if (FAILED(hr)) return hr;
@@ -153,6 +167,26 @@ HRESULT CCatalogueWriterLock::Acquire(const kit::WString &lockPath, ULONGLONG de
         if (now >= deadline) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
         Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, deadline - now)));
     }
+}
+
+HRESULT CCatalogueWriterLock::StillHeld() const noexcept
+{
+    try {
+        const CCatalogueStamp locked = CCatalogueStamp::OfHandle(m_lockFile.Get());
+        const CCatalogueStamp atPath = CCatalogueStamp::Of(m_lockPath);
+        return locked.Exists() && locked.SameFile(atPath) ? S_OK : LockLost();
+    } catch (...) {
+        return LockLost(); // out of memory for the path: not known to hold, so not held
+    }
+}
+
+// Gives up the byte, the ticket and the file of a lock that did not hold.
+void CCatalogueWriterLock::LetGo() noexcept
+{
+    OVERLAPPED region = WriterByte();
+    UnlockFileEx(m_lockFile.Get(), 0, 1, 0, &region);
+    m_queue.reset();
+    m_lockFile.Close();
 }
 
 CCatalogueWriterLock::~CCatalogueWriterLock()

@@ -14,6 +14,13 @@
 // A writer killed while it holds the lock or waits for it loses its locks with its process,
 // and the queue passes over its ticket. Writers of an earlier version take the byte without
 // queuing: they are still kept out, though not served in turn.
+//
+// The lock holds only while the file it is on is the file at the lock path: a lock file that
+// is removed or replaced (a clean-up script, an uninstaller) takes the lock with it, and the
+// next writer makes a new file and locks that one. So a writer makes sure, once it holds the
+// byte, that the file it locked is still the one at the path (same volume and file index), and
+// asks again (StillHeld) just before it replaces the catalogue; a writer whose lock went that
+// way has excluded nobody and starts its commit again, reading the catalogue afresh.
 #pragma once
 
 #include "store/file_handle.h"
@@ -38,6 +45,13 @@ public:
     // out, and nothing may be written under this lock.
     HRESULT Status() const noexcept { return m_status; }
 
+    // S_OK while the locked file is still the one at the lock path; LockLost() when it was
+    // removed or replaced since, so that another writer may hold the lock of the path now.
+    HRESULT StillHeld() const noexcept;
+    // What StillHeld gives when the lock went with its file, and what a write that found that,
+    // or found the catalogue changed since it was read, returns to be started again.
+    static HRESULT LockLost() noexcept { return HRESULT_FROM_WIN32(ERROR_FILE_INVALID); }
+
     static kit::WString LockFilePath(const kit::WString &cataloguePath);
 
     static constexpr DWORD kDefaultWaitLimitMs = 30000;
@@ -49,6 +63,10 @@ public:
 
 private:
     HRESULT Acquire(const kit::WString &lockPath, ULONGLONG deadline) noexcept;
+    HRESULT TakeInTurn(const kit::WString &lockPath, ULONGLONG deadline) noexcept;
+    void LetGo() noexcept;
+
+    kit::WString m_lockPath;
 
     kit::WString m_path;
     FileHandle m_lockFile;

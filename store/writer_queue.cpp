@@ -16,19 +16,26 @@ struct CWriterQueue::Header {
     uint64_t headSince; // GetTickCount64 when head last moved
 };
 
+
 namespace {
 
 constexpr uint32_t kMagic = 0x5150525A; // "ZRPQ"
-constexpr ULONGLONG kHeaderOffset = 16;
+constexpr ULONGLONG kHeaderOffset = CWriterQueue::kHeaderOffsetForTesting;
 // Ticket t lives in slot t % kSlots: room for more waiting writers than a catalogue meets.
 constexpr ULONGLONG kSlots = 512;
 constexpr ULONGLONG kSlotsOffset = 64;
 constexpr ULONGLONG kGuardByte = 1ull << 32;
+// Tickets never come near this many: a header that says otherwise was damaged.
+constexpr uint64_t kLastTicket = 1ull << 48;
 constexpr ULONGLONG kSlotBytes = kGuardByte + 1;
 
 // How often a waiter looks at the queue without being woken, and how long a writer whose
 // turn came may take to take the writer byte before it is passed over.
 constexpr ULONGLONG kLookMs = 500;
+// A waiter this many tickets back looks once more seldom, up to the longest pause, which stays
+// well inside the grace of a writer at its turn.
+constexpr uint64_t kWaitersPerLook = 16;
+constexpr ULONGLONG kLongestLookMs = 2000;
 constexpr ULONGLONG kTurnGraceMs = 5000;
 
 OVERLAPPED At(ULONGLONG offset)
@@ -88,6 +95,16 @@ HRESULT LastError()
     return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
 }
 
+// Whether the header can be what writers left: the lock file may have been damaged (a flipped
+// bit, an editor, a stray write), and a value out of its bounds would send a loop under the
+// guard a long way. A header that fails is rebuilt: the writer byte still keeps every writer
+// but one out, so nothing written depends on the queue, only the order of the turns.
+bool IsSound(uint32_t magic, uint64_t head, uint64_t next, uint64_t headSince, ULONGLONG now) noexcept
+{
+    return magic == kMagic && head >= 1 && head <= next && next - head <= kSlots && next < kLastTicket &&
+           headSince <= now;
+}
+
 uint64_t Mixed(uint64_t x)
 {
     x += 0x9E3779B97F4A7C15ull;
@@ -145,6 +162,10 @@ public:
 
     HRESULT Take(ULONGLONG deadline) noexcept
     {
+        // A few yields, then sleeps that grow, each a little longer or shorter than the last
+        // waiter's: hundreds of writers that try at once (each try a call to the Wine server
+        // under Wine) would otherwise keep the holder itself from running.
+        uint64_t jitter = Mixed(reinterpret_cast<uintptr_t>(this) ^ GetTickCount64());
         for (unsigned tries = 0;; ++tries) {
             if (TryLockByte(m_file, kGuardByte)) {
                 m_held = true;
@@ -152,7 +173,13 @@ public:
             }
             if (GetLastError() != ERROR_LOCK_VIOLATION) return LastError();
             if (GetTickCount64() >= deadline) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-            Sleep(tries < 16 ? 0 : 1);
+            if (tries < 4) {
+                Sleep(0);
+                continue;
+            }
+            const DWORD longest = 1u << std::min(tries - 4, 4u); // 1 to 16 ms
+            jitter = Mixed(jitter);
+            Sleep(1 + static_cast<DWORD>(jitter % longest));
         }
     }
 
@@ -162,6 +189,12 @@ private:
 };
 
 } // namespace
+
+bool CWriterQueue::IsSoundHeader(const Header &header) noexcept
+{
+    static_assert(sizeof(Header) == kHeaderSizeForTesting, "the header the tests damage");
+    return IsSound(header.magic, header.head, header.next, header.headSince, GetTickCount64());
+}
 
 bool CWriterQueue::Stalled(const Header &header) const noexcept
 {
@@ -174,7 +207,8 @@ bool CWriterQueue::Stalled(const Header &header) const noexcept
 bool CWriterQueue::Advance(Header &header) noexcept
 {
     bool moved = false;
-    while (header.head < header.next) {
+    // Bounded by the slots: a sound header has no more tickets standing than that.
+    for (ULONGLONG looked = 0; header.head < header.next && looked < kSlots; ++looked) {
         const uint64_t head = header.head;
         if (m_queued && head == m_ticket) break;
         const ULONGLONG slot = head % kSlots;
@@ -217,7 +251,10 @@ HRESULT CWriterQueue::TryDrawTicket(ULONGLONG deadline) noexcept
     if (FAILED(hr)) return hr;
     Header header;
     if (!ReadAt(m_file, kHeaderOffset, &header, sizeof header)) return LastError();
-    if (header.magic != kMagic || header.head > header.next) header = Header{kMagic, 0, NewQueueId(this), 1, 1, GetTickCount64()};
+    if (!IsSoundHeader(header)) header = Header{kMagic, 0, NewQueueId(this), 1, 1, GetTickCount64()};
+    // A full queue first lets go of the tickets that are gone; still full, it waits.
+    if (header.next - header.head >= kSlots) Advance(header);
+    if (header.next - header.head >= kSlots) return HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION);
     const uint64_t ticket = header.next;
     const ULONGLONG slot = ticket % kSlots;
     // A slot whose byte is still held belongs to a writer kSlots tickets back: the queue is
@@ -246,10 +283,17 @@ HRESULT CWriterQueue::WaitForTurn(ULONGLONG deadline) noexcept
     for (;;) {
         HRESULT hr = DrawTicket(deadline);
         if (hr != S_FALSE) return hr;
+        uint64_t behind = 0; // tickets ahead of this one at the last look
+        uint64_t jitter = Mixed(m_queueId ^ m_ticket);
         for (;;) {
             const ULONGLONG now = GetTickCount64();
             if (now >= deadline) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-            const DWORD pause = static_cast<DWORD>(std::min(kLookMs, deadline - now));
+            // The doorbell wakes a waiter at its turn; its own looks are for a holder that was
+            // killed or a bell that could not ring. Far back in the queue there is no hurry: the
+            // looks of hundreds of waiters would keep the guard, and under Wine its server, busy.
+            jitter = Mixed(jitter);
+            const ULONGLONG look = std::min(kLookMs * (1 + behind / kWaitersPerLook), kLongestLookMs);
+            const DWORD pause = static_cast<DWORD>(std::min(look - look / 4 + jitter % (look / 2 + 1), deadline - now));
             if (m_doorbell.IsValid())
                 WaitForSingleObject(m_doorbell.Get(), pause);
             else
@@ -259,8 +303,9 @@ HRESULT CWriterQueue::WaitForTurn(ULONGLONG deadline) noexcept
             Header header;
             if (!ReadAt(m_file, kHeaderOffset, &header, sizeof header)) return LastError();
             // Passed over, or the queue started afresh under this writer: a new ticket.
-            if (header.magic != kMagic || header.queueId != m_queueId || header.head > m_ticket) break;
+            if (!IsSoundHeader(header) || header.queueId != m_queueId || header.head > m_ticket) break;
             if (Advance(header)) return S_OK;
+            behind = m_ticket - header.head;
         }
         Leave();
     }
@@ -277,7 +322,7 @@ void CWriterQueue::Leave() noexcept
     m_queued = false;
     m_doorbell.Reset();
     Header header;
-    if (guarded && ReadAt(m_file, kHeaderOffset, &header, sizeof header) && header.magic == kMagic &&
+    if (guarded && ReadAt(m_file, kHeaderOffset, &header, sizeof header) && IsSoundHeader(header) &&
         header.queueId == m_queueId && header.head == m_ticket)
         Advance(header);
 }
@@ -288,7 +333,7 @@ ULONGLONG CWriterQueue::TicketsDrawnForTesting(HANDLE lockFile) noexcept
     QueueGuard guard(lockFile);
     Header header;
     if (FAILED(guard.Take(GetTickCount64() + 100)) || !ReadAt(lockFile, kHeaderOffset, &header, sizeof header) ||
-        header.magic != kMagic)
+        !IsSoundHeader(header))
         return 0;
     return header.next - 1;
 }

@@ -43,8 +43,14 @@ public:
     // its ticket (0 while the queue is busy).
     static ULONGLONG TicketsDrawnForTesting(HANDLE lockFile) noexcept;
 
+    // Where the queue's header lies in the lock file and how large it is, for the tests and the
+    // fuzz target that damage it.
+    static constexpr ULONGLONG kHeaderOffsetForTesting = 16;
+    static constexpr DWORD kHeaderSizeForTesting = 40;
+
 private:
     struct Header;
+    static bool IsSoundHeader(const Header &header) noexcept;
     // S_OK at its turn already, S_FALSE to wait, or the failure.
     HRESULT DrawTicket(ULONGLONG deadline) noexcept;
     HRESULT TryDrawTicket(ULONGLONG deadline) noexcept;

@@ -115,6 +115,7 @@ HRESULT CXmlDocument::Write()
             if (!SameContent(ReadCatalogueFile(m_path), m_source.read)) // no longer the file it was loaded from
                 return FileFailure(HRESULT_FROM_WIN32(ERROR_FILE_INVALID), "changed since it was read:", m_path);
             m_writerLock = std::move(lock);
+            m_readStamp = CCatalogueStamp::Of(m_path);
         }
         if (FAILED(m_writerLock->Status()))
             return FileFailure(m_writerLock->Status(), "cannot lock", CCatalogueWriterLock::LockFilePath(m_path));
@@ -127,17 +128,35 @@ HRESULT CXmlDocument::Write()
         const boost::shared_ptr<const std::string> &source = m_source.read.bytes;
         std::string printed = PrintXmlDocument(std::as_const(*this).Xml(), HasByteOrderMark(), source ? source->size() : 0);
         if (m_source.malformed && source) {
-            const HRESULT kept = ReplaceCatalogueFile(malformedCopy, *source);
+            const HRESULT kept = ReplaceFileBesideCatalogue(malformedCopy, *source, m_path);
             if (FAILED(kept)) return FileFailure(kept, "cannot replace", malformedCopy);
         }
+        ZRPB_RETURN_IF_FAILED(StillCurrent());
         if (const HRESULT replaced = ReplaceCatalogueFile(m_path, printed); FAILED(replaced))
-            return FileFailure(replaced, "cannot replace", m_path);
+            return FileFailure(replaced, replaced == HRESULT_FROM_WIN32(ERROR_INVALID_PRIMARY_GROUP)
+                                             ? "cannot keep the group (this user is not in it) of"
+                                             : "cannot replace",
+                               m_path);
+        m_readStamp = CCatalogueStamp::Of(m_path);
         m_source.read.bytes = boost::make_shared<const std::string>(std::move(printed));
         m_source.read.status = S_OK;
         m_source.malformed = false;
         if (m_onWritten) m_onWritten(*this);
         return S_OK;
     });
+}
+
+// Last look before the replace: the lock still on the file at the lock path, and the
+// catalogue still the version this document was read from. Otherwise another writer may have
+// written meanwhile, and this replace would erase it.
+HRESULT CXmlDocument::StillCurrent() const
+{
+    if (FAILED(m_writerLock->StillHeld()))
+        return FileFailure(CCatalogueWriterLock::LockLost(), "lost the lock (removed meanwhile):",
+                           CCatalogueWriterLock::LockFilePath(m_path));
+    if (CCatalogueStamp::Of(m_path) != m_readStamp)
+        return FileFailure(CCatalogueWriterLock::LockLost(), "changed since it was read:", m_path);
+    return S_OK;
 }
 
 kit::WString CXmlDocument::MalformedCopyPath(const kit::WString &path) { return kit::WithSuffix(path, ".bad"); }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "store/catalogue_version.h"
+#include "store/change_stamp.h"
 #include "store/element_trail.h"
 #include "store/writer_lock.h"
 
@@ -64,8 +65,11 @@ public:
     // Writes the changes now, if there are any, and returns what the write gave: S_OK, or the
     // failure of the lock, the open, write, flush or replace. A document that holds no writer
     // lock takes one here, and then refuses (ERROR_FILE_INVALID) when the file changed since
-    // it was loaded: its changes would otherwise erase another writer's. Either way these
-    // changes are not written again; later ones are.
+    // it was loaded: its changes would otherwise erase another writer's. A document that holds
+    // one refuses the same way (CCatalogueWriterLock::LockLost) when, just before the replace,
+    // its lock no longer holds or the file is no longer the version it was read as: the
+    // caller starts again from the file. Either way these changes are not written again;
+    // later ones are.
     HRESULT Save() noexcept;
 
     // Called after each write of this document, with it: the opener's chance to publish what
@@ -83,14 +87,20 @@ public:
     bool SourceMalformed() const noexcept { return m_source.malformed; }
     bool HasByteOrderMark() const noexcept { return m_source.byteOrderMark; }
 
-    // The lock under which the document was copied from the file; released with it.
-    void HoldWriterLock(std::unique_ptr<CCatalogueWriterLock> lock) noexcept { m_writerLock = std::move(lock); }
+    // The lock under which the document was copied from the file, and the file's stamp as it
+    // was taken under it before the read; released with it.
+    void HoldWriterLock(std::unique_ptr<CCatalogueWriterLock> lock, const CCatalogueStamp &read) noexcept
+    {
+        m_writerLock = std::move(lock);
+        m_readStamp = read;
+    }
     bool HoldsWriterLock() const noexcept { return m_writerLock != nullptr; }
 
     static kit::WString MalformedCopyPath(const kit::WString &path);
 
 private:
     HRESULT Write();
+    HRESULT StillCurrent() const;
     void CopyVersionTree(bool handlesExist);
 
     kit::WString m_path;
@@ -103,5 +113,6 @@ private:
     bool m_modified = false;
     bool m_readOnly = true;
     std::unique_ptr<CCatalogueWriterLock> m_writerLock;
+    CCatalogueStamp m_readStamp;
     WriteReceiver m_onWritten = nullptr;
 };

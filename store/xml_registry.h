@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct CXmlSubKey;
@@ -47,6 +48,9 @@ public:
     HRESULT QueryValue(const WCHAR *name, kit::WString &text) const;
     HRESULT SetValue(const WCHAR *name, const WCHAR *text);
     HRESULT DeleteValue(const WCHAR *name);
+    // SetValue for each (name, text) in order, in time linear in their number and in the values
+    // the key holds (SetValue looks through all of them for each name). Same result.
+    HRESULT SetValues(const std::vector<std::pair<const WCHAR *, const WCHAR *>> &values);
     HRESULT EnumValueNames(std::vector<kit::WString> &names) const;
     HRESULT EnumKeyNames(std::vector<kit::WString> &names) const;
     HRESULT IsValid() const;

@@ -66,12 +66,15 @@ HANDLE Create(const std::string &path, DWORD access, DWORD disposition, DWORD fl
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    int fd = open(path.c_str(), mode | row->flags | O_CLOEXEC | (folder ? O_DIRECTORY : 0), 0666);
+    // Opened without waiting, as CreateFile never waits: a FIFO would otherwise hold the
+    // opener until someone opens its other end. The handle then reads and writes as usual.
+    int fd = open(path.c_str(), mode | row->flags | O_CLOEXEC | O_NONBLOCK | (folder ? O_DIRECTORY : 0), 0666);
     if (fd < 0) {
         int error = errno;
         SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : wincompat::FileError(error, path));
         return INVALID_HANDLE_VALUE;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     HANDLE handle = wincompat::AddHandle(std::make_shared<FileObject>(fd));
     // Windows tells the caller that an "always" disposition met an existing file.
     bool always = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
@@ -286,6 +289,21 @@ FILETIME FileTimeOf(const struct timespec &time)
 }
 
 } // namespace
+
+STDAPI_(DWORD) GetFileType(HANDLE hFile)
+{
+    auto file = FileOf(hFile);
+    if (!file) return FILE_TYPE_UNKNOWN;
+    struct stat info;
+    if (fstat(file->Descriptor(), &info) != 0) {
+        SetLastError(wincompat::Win32ErrorFromErrno(errno));
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return FILE_TYPE_CHAR;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FILE_TYPE_PIPE;
+    return FILE_TYPE_DISK;
+}
 
 STDAPI_(BOOL) GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation)
 {

@@ -37,6 +37,7 @@ constexpr MessageRow kSystemMessages[] = {
     {161, u"The specified path is invalid.\r\n"},
     {183, u"Cannot create a file when that file already exists.\r\n"},
     {206, u"The filename or extension is too long.\r\n"},
+    {222, u"The file type being saved or retrieved has been blocked.\r\n"},
     {223, u"The file size exceeds the limit allowed and cannot be saved.\r\n"},
     {234, u"More data is available.\r\n"},
     {259, u"No more data is available.\r\n"},

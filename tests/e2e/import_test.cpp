@@ -2,7 +2,9 @@
 // where it stands and writes nothing.
 #include "tool_workspace.h"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace e2e {
 namespace {
@@ -27,6 +29,24 @@ TEST_F(ImportTest, ExportImportIntoAnEmptyCatalogueAndExportAgainGiveTheSameByte
     EXPECT_EQ(Succeed({"import", PathText(Workspace() / "catalogue.json"), "--replace"}).out,
               "imported 3 plugins, removed 1\n");
     EXPECT_EQ(Succeed({"export"}).out, exported);
+
+    // A category whose last plugin went is exported as "plugins": [] and comes back.
+    Succeed({"register", "{0B6C1C42-7F63-4C59-9C43-2E0F1D8A3B11}", "{4A0C3E55-1B2D-4E6F-8A9B-0C1D2E3F4A5B}"});
+    Succeed({"remove", "{0B6C1C42-7F63-4C59-9C43-2E0F1D8A3B11}", "{4A0C3E55-1B2D-4E6F-8A9B-0C1D2E3F4A5B}"});
+    const std::string withEmpty = Succeed({"export"}).out;
+    ASSERT_THAT(withEmpty, HasSubstr("\"plugins\": []"));
+    std::ofstream(Workspace() / "empty.json", std::ios::binary) << withEmpty;
+    fs::remove(Catalogue());
+    Succeed({"import", PathText(Workspace() / "empty.json")});
+    // The categories are listed in their sort order, which ties for these: compared as lines.
+    const auto lines = [](const std::string &text) {
+        std::vector<std::string> split;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) split.push_back(line);
+        std::sort(split.begin(), split.end());
+        return split;
+    };
+    EXPECT_EQ(lines(Succeed({"export"}).out), lines(withEmpty));
 }
 
 TEST_F(ImportTest, BadInputIsReportedWithItsLineAndColumnAndWritesNothing)
@@ -38,6 +58,9 @@ TEST_F(ImportTest, BadInputIsReportedWithItsLineAndColumnAndWritesNothing)
                                "\"visibleNames\": {}, \"descriptions\": {}, \"properties\": {}, \"interfaces\": []}";
     const auto document = [&](const std::string &plugins) {
         return "{\"categories\": [\n  {\"category\": \"" + Decoders + "\", \"plugins\": [" + plugins + "]}]}";
+    };
+    const auto Replaced = [](std::string text, const std::string &from, const std::string &to) {
+        return text.replace(text.find(from), from.size(), to);
     };
     std::string wrongType = plugin;
     wrongType.replace(wrongType.find("\"c\""), 3, "7");
@@ -56,6 +79,18 @@ TEST_F(ImportTest, BadInputIsReportedWithItsLineAndColumnAndWritesNothing)
         {"a GUID that does not parse", document(badGuid), ":2:", "\"plugin\": \"{not-a-guid}\" is not a GUID"},
         {"a duplicate plugin", document(plugin + ", " + plugin), ":2:", "is in category " + Decoders + " twice"},
         {"no categories", "{}", ":1:1: ", "the document has no \"categories\""},
+        // Text that is not UTF-8, or a surrogate alone, is refused where it stands, not turned into U+FFFD.
+        {"a Latin-1 byte", document(Replaced(plugin, "\"p\"", "\"ab\xE9\"")), ":2:", "not UTF-8"},
+        {"an overlong form", "{\"categories\": [],\n \"x\": \"\xC0\xAF\"}", ":2:8: ", "not UTF-8"},
+        {"an encoded surrogate", "{\"categories\": [],\n \"x\": \"ab\xED\xA0\x80\"}", ":2:10: ", "not UTF-8"},
+        {"a stray continuation byte", "{\"categories\": [],\n \"\x80\": 1}", ":2:3: ", "not UTF-8"},
+        {"a byte above F4", "{\"categories\": [],\n \"x\": \"\xF5\x80\x80\x80\"}", ":2:8: ", "not UTF-8"},
+        {"half a surrogate pair", document(Replaced(plugin, "\"r\"", "\"a\\uD800b\"")), ":2:", "\"copyright\" holds U+D800"},
+        // Checked by the setters' rule before anything is written.
+        {"a text XML cannot hold", document(Replaced(plugin, "\"p\"", "\"a\\u0001\"")), ":2:", "\"product\" holds U+0001"},
+        {"a key XML cannot hold", document(Replaced(plugin, "\"visibleNames\": {}", "\"visibleNames\": {\"\\uFFFF\": \"x\"}")), ":2:",
+         "the key of each entry of \"visibleNames\" holds U+FFFF"},
+        {"a member given twice", "{\"categories\": [],\n  \"categories\": []}", ":2:3: ", "\"categories\" is given twice"},
     };
     for (const Case &c : cases) {
         const fs::path file = Workspace() / "bad.json";

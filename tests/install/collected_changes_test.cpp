@@ -156,6 +156,26 @@ TEST_F(CollectedChangesTest, CommitsAndRemovalsInACollectionAreSeenAtOnceAndWrit
     EXPECT_THAT(PluginsInFile(CATID_Peers), UnorderedElementsAre(GuidText(kept), GuidText(removed)));
 }
 
+// What the installation's own caller commits outside any module (an import) is written once,
+// when the installation ends, however long it takes: stopped half-way, it has left the file as
+// it was.
+TEST_F(CollectedChangesTest, CommitsOutsideAModuleAreWrittenOnceWhenTheInstallationEnds)
+{
+    const std::string before = ReadBytes(m_catalogue);
+    const unsigned long writesBefore = CatalogueReplacementsForTesting();
+    {
+        install::InstallationScope changes;
+        CommitOutside(PEER_ONE_CLSID, CATID_Peers);
+        std::this_thread::sleep_for(install::CollectedChangesWriteInterval + std::chrono::milliseconds(50));
+        CommitOutside(PEER_TWO_CLSID, CATID_Peers);
+        EXPECT_EQ(ReadBytes(m_catalogue), before) << "nothing written before the end";
+        EXPECT_EQ(CatalogueReplacementsForTesting(), writesBefore);
+        EXPECT_EQ(changes.Finish(), S_OK);
+    }
+    EXPECT_EQ(CatalogueReplacementsForTesting() - writesBefore, 1u);
+    EXPECT_THAT(PluginsInFile(CATID_Peers), UnorderedElementsAre(GuidText(PEER_ONE_CLSID), GuidText(PEER_TWO_CLSID)));
+}
+
 // A reader's handle points into the version of the catalogue it opened; writing the collected
 // changes must change a copy of that version, never the version itself.
 TEST_F(CollectedChangesTest, WritingTheCollectionLeavesTheVersionThatReadersHoldAlone)

@@ -37,3 +37,35 @@ TEST(TextConversion, RaisesWhatTheSystemRefuses)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Utf8Check, FindsTheFirstByteOfEveryKindOfMalformedSequence)
+{
+    const struct {
+        const char *what;
+        std::string text;
+        size_t bad; // npos: well-formed
+    } cases[] = {
+        {"ASCII", "plain", std::string::npos},
+        {"two, three and four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", std::string::npos},
+        {"the last code point", "a\xF4\x8F\xBF\xBF", std::string::npos},
+        {"a Latin-1 byte", "a\xE9" "b", 1},
+        {"a stray continuation byte", "ab\x80", 2},
+        {"an overlong two-byte form", "\xC0\xAF", 0},
+        {"an overlong three-byte form", "x\xE0\x80\xAF", 1},
+        {"an overlong four-byte form", "\xF0\x80\x80\xAF", 0},
+        {"an encoded surrogate", "ok\xED\xA0\x80", 2},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0},
+        {"a byte above F4", "\xF5\x80\x80\x80", 0},
+        {"FF", "\xFF", 0},
+        {"cut off", "abc\xE4\xB8", 3},
+        {"a continuation byte missing in the middle", "\xE4" "a\xAD", 0},
+    };
+    for (const auto &c : cases) {
+        const size_t expected = c.bad == std::string::npos ? c.text.size() : c.bad;
+        EXPECT_EQ(kit::FirstInvalidUtf8(c.text), expected) << c.what;
+    }
+}
+
+} // namespace

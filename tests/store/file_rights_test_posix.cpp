@@ -2,6 +2,7 @@
 // and the mode, owner and group that a rewrite keeps.
 #include "store/catalogue_file.h"
 #include "store/registry_store.h"
+#include "kit/error_info.h"
 
 #include "store_test_support.h"
 
@@ -134,6 +135,42 @@ TEST_F(FileRights, ARewriteKeepsTheModeAndTheOwnerAndGroupItMayGive)
         return after == Rights{0666, kNobody, kNobody} ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
+    EXPECT_NE(ReadBytes(m_catalogue).find("ByNobody"), std::string::npos);
+}
+
+// The group of a catalogue that its group may write and others may not, rewritten by a writer
+// outside that group: the commit is refused, naming the file, instead of handing the catalogue
+// to the writer's group and shutting the group's members out. A folder that gives new files its
+// group (set-group-ID) keeps it for every writer.
+TEST_F(FileRights, AGroupThatCannotBeKeptRefusesTheCommitUnlessTheFolderGivesIt)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs a second user and a group it is not in";
+    constexpr gid_t kStaff = 50;
+    WriteBytes(m_catalogue, "<XMLRegistry />");
+    std::filesystem::permissions(m_folder, std::filesystem::perms::all);
+    ASSERT_EQ(chown(m_catalogue.c_str(), kNobody, kStaff), 0);
+    ASSERT_EQ(chmod(m_catalogue.c_str(), 0660), 0);
+    WriteBytes(m_folder / "ZRPluginBase.cfg.lock", "");
+    ASSERT_EQ(chmod((m_folder / "ZRPluginBase.cfg.lock").c_str(), 0666), 0);
+    const std::string before = ReadBytes(m_catalogue);
+    ReleaseRegistryCache();
+    const int refused = InAnotherProcessWithoutRights([&] {
+        const HRESULT hr = Commit(m_path, OLESTR("ByNobody"));
+        if (hr != HRESULT_FROM_WIN32(ERROR_INVALID_PRIMARY_GROUP)) return 1;
+        return Narrow(kit::ErrorDetailOf(hr)).find("cannot keep the group") == std::string::npos ? 2 : 0;
+    });
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(ReadBytes(m_catalogue), before);
+    EXPECT_EQ(RightsOf(m_catalogue), (Rights{0660, kNobody, kStaff}));
+    for (const std::string &entry : FolderEntries(m_folder))
+        EXPECT_EQ(entry.find(".tmp"), std::string::npos) << "a refused replace leaves no temporary file: " << entry;
+
+    // The cure the README gives: the folder hands its group to every new file.
+    ASSERT_EQ(chown(m_folder.c_str(), 0, kStaff), 0);
+    ASSERT_EQ(chmod(m_folder.c_str(), 02777), 0);
+    ReleaseRegistryCache();
+    EXPECT_EQ(InAnotherProcessWithoutRights([&] { return FAILED(Commit(m_path, OLESTR("ByNobody"))) ? 1 : 0; }), 0);
+    EXPECT_EQ(RightsOf(m_catalogue), (Rights{0660, kNobody, kStaff}));
     EXPECT_NE(ReadBytes(m_catalogue).find("ByNobody"), std::string::npos);
 }
 

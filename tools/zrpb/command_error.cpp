@@ -1,6 +1,7 @@
 #include "tools/zrpb/command_error.h"
 
 #include "tools/zrpb/hresult_text.h"
+#include "tools/zrpb/process.h"
 
 #include "kit/bstr.h"
 #include "kit/com_ptr.h"
@@ -51,6 +52,8 @@ const AdministratorHint AdministratorHints[] = {
     {"IZRPBPluginRegistration::Commit", CatalogueHint},
     {"IZRPBRegistration::RemovePluginRegistration", CatalogueHint},
     {"IZRPBInstallationHelperEx::InstallPluginsEx", CatalogueHint},
+    // The collected changes of an installation or an import, written when it ends.
+    {"IZRPBModuleInstallation::EndInstallation", CatalogueHint},
     {"DllRegisterServer", RegistrationHint},
     {"DllUnregisterServer", RegistrationHint},
     {"LoadTypeLibEx", RegistrationHint},
@@ -60,7 +63,7 @@ const AdministratorHint AdministratorHints[] = {
 const char *AccessHint(const char *operation, HRESULT hr)
 {
     // E_ACCESSDENIED is HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED).
-    if (hr != E_ACCESSDENIED) return nullptr;
+    if (hr != E_ACCESSDENIED || !AdministratorHintsApply()) return nullptr;
     for (const AdministratorHint &entry : AdministratorHints)
         if (std::strncmp(operation, entry.operation, std::strlen(entry.operation)) == 0) return entry.hint;
     return nullptr;

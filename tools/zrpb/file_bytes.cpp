@@ -1,19 +1,32 @@
 #include "tools/zrpb/file_bytes.h"
 
-#include <cstdio>
-#include <memory>
+#include "kit/handles.h"
 
 namespace zrpb {
 
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
 std::optional<std::string> ReadFileBytes(const kit::WString &path)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(_wfopen(path.c_str(), OLESTR("rb")), &std::fclose);
-    if (!file) return std::nullopt;
+    // Opened as the store opens its files: without waiting, and refused when a FIFO or a
+    // device stands in the file's place (it would hold the tool, or feed it without end).
+    const kit::ScopedHandle<kit::FileHandleTraits> file(
+        CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid() || GetFileType(file.Get()) != FILE_TYPE_DISK) return std::nullopt;
     std::string bytes;
     char buffer[65536];
-    for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, count);
-    if (std::ferror(file.get())) return std::nullopt;
-    return bytes;
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(file.Get(), buffer, sizeof buffer, &count, nullptr)) return std::nullopt;
+        if (count == 0) return bytes;
+        bytes.append(buffer, count);
+    }
 }
+
+bool FileIsThere(const kit::WString &path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 } // namespace zrpb

@@ -13,7 +13,11 @@
 
 #include "kit/bstr.h"
 #include "kit/text_conversion.h"
+#include "store/xml_characters.h"
 
+#include <cstdio>
+
+#include <algorithm>
 #include <set>
 
 namespace zrpb {
@@ -38,6 +42,25 @@ const JsonValue &Expect(const JsonValue &value, JsonValue::Kind kind, const std:
     return value;
 }
 
+// The setters take only what XML 1.0 can hold: checked here, for every text, before anything is
+// written, so that no description of the file is refused half-way through the import.
+// A surrogate counts as one character with its pair, and as one XML cannot hold without it (a
+// \u escape of half a pair, which the export writes for a text an older version stored).
+const kit::WString &XmlText(const JsonValue &at, const kit::WString &text, const std::string &what)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t code = text[i];
+        const bool high = code >= 0xD800 && code <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        if (IsXmlCharacter(code)) continue;
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(code));
+        Bad(at, what + " holds " + shown + ", which the catalogue (XML 1.0) cannot hold");
+    }
+    return text;
+}
+
 const JsonValue &Field(const JsonValue &object, const char *name, JsonValue::Kind kind, const std::string &owner)
 {
     const JsonValue *member = object.Member(name);
@@ -57,9 +80,17 @@ std::string GuidField(const JsonValue &object, const char *name, const std::stri
 std::vector<TextEntry> Table(const JsonValue &plugin, const char *name)
 {
     std::vector<TextEntry> table;
+    const std::string entry = "each entry of \"" + std::string(name) + "\"";
     for (const auto &[key, text] : Field(plugin, name, JsonValue::Kind::Object, "a plugin").members)
-        table.push_back({key, Expect(text, JsonValue::Kind::String, "each entry of \"" + std::string(name) + "\"").text});
+        table.push_back({XmlText(text, key, "the key of " + entry),
+                         XmlText(text, Expect(text, JsonValue::Kind::String, entry).text, entry)});
     return table;
+}
+
+kit::WString Text(const JsonValue &plugin, const char *name)
+{
+    const JsonValue &text = Field(plugin, name, JsonValue::Kind::String, "a plugin");
+    return XmlText(text, text.text, "\"" + std::string(name) + "\"");
 }
 
 PluginRecord ReadPluginValue(const JsonValue &value, const std::string &category)
@@ -70,10 +101,10 @@ PluginRecord ReadPluginValue(const JsonValue &value, const std::string &category
     const std::string own = GuidField(value, "category", "a plugin");
     if (own != category) Bad(*value.Member("category"), "the plugin's category " + own + " is not its category's " + category);
     plugin.category = kit::FromUtf8(own);
-    plugin.company = Field(value, "company", JsonValue::Kind::String, "a plugin").text;
-    plugin.product = Field(value, "product", JsonValue::Kind::String, "a plugin").text;
-    plugin.copyright = Field(value, "copyright", JsonValue::Kind::String, "a plugin").text;
-    plugin.version = Field(value, "version", JsonValue::Kind::String, "a plugin").text;
+    plugin.company = Text(value, "company");
+    plugin.product = Text(value, "product");
+    plugin.copyright = Text(value, "copyright");
+    plugin.version = Text(value, "version");
     // Derived from the "SortOrder" property; checked, not imported.
     if (const JsonValue *sortOrder = value.Member("sortOrder")) Expect(*sortOrder, JsonValue::Kind::Number, "\"sortOrder\"");
     plugin.visibleNames = Table(value, "visibleNames");
@@ -88,7 +119,7 @@ PluginRecord ReadPluginValue(const JsonValue &value, const std::string &category
     return plugin;
 }
 
-std::vector<PluginRecord> ReadExport(const JsonValue &document)
+std::vector<PluginRecord> ReadExport(const JsonValue &document, std::vector<kit::WString> &emptyCategories)
 {
     Expect(document, JsonValue::Kind::Object, "the document");
     std::vector<PluginRecord> plugins;
@@ -96,7 +127,9 @@ std::vector<PluginRecord> ReadExport(const JsonValue &document)
     for (const JsonValue &category : Field(document, "categories", JsonValue::Kind::Array, "the document").items) {
         Expect(category, JsonValue::Kind::Object, "a category");
         const std::string id = GuidField(category, "category", "a category");
-        for (const JsonValue &value : Field(category, "plugins", JsonValue::Kind::Array, "a category").items) {
+        const JsonValue &listed = Field(category, "plugins", JsonValue::Kind::Array, "a category");
+        if (listed.items.empty()) emptyCategories.push_back(kit::FromUtf8(id));
+        for (const JsonValue &value : listed.items) {
             PluginRecord plugin = ReadPluginValue(value, id);
             if (!seen.insert({plugin.plugin, plugin.category}).second)
                 Bad(value, "the plugin " + kit::ToUtf8(plugin.plugin) + " is in category " + id + " twice");
@@ -131,6 +164,24 @@ void Register(IZRPBRegistration *service, const PluginRecord &record)
     Set(writer->Commit(), "IZRPBPluginRegistration::Commit");
 }
 
+// A category the file lists without plugins (its last one was removed) comes back as the empty
+// key it was. The interfaces make a category's key only with a plugin in it, and keep it when
+// its last plugin goes: a placeholder named like the category is committed and removed in the
+// same collection, so that only the empty key reaches the file. A category the catalogue holds
+// already is left as it is.
+void MakeEmptyCategories(IZRPBRegistration *service, const std::vector<kit::WString> &categories)
+{
+    const std::vector<kit::WString> held = ReadCategories(service);
+    for (const kit::WString &category : categories) {
+        if (std::find(held.begin(), held.end(), category) != held.end()) continue;
+        const BString id(category);
+        kit::ComPtr<IZRPBPluginRegistration> placeholder;
+        Set(service->CreatePluginRegistrationStr(id.Get(), id.Get(), &placeholder), "IZRPBRegistration::CreatePluginRegistrationStr");
+        Set(placeholder->Commit(), "IZRPBPluginRegistration::Commit");
+        Set(service->RemovePluginRegistrationStr(id.Get(), id.Get()), "IZRPBRegistration::RemovePluginRegistrationStr");
+    }
+}
+
 // The plugins the catalogue holds that the file does not.
 size_t RemoveOthers(IZRPBRegistration *service, const std::vector<PluginRecord> &imported)
 {
@@ -157,12 +208,13 @@ int Run(const ParsedCommand &arguments)
     const std::optional<std::string> bytes = ReadFileBytes(path);
     if (!bytes) ThrowRefused("cannot read " + shown);
     std::vector<PluginRecord> plugins;
+    std::vector<kit::WString> emptyCategories;
     JsonValue document;
     JsonError error;
     if (!ParseJson(*bytes, document, error))
         ThrowRefused(shown + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message);
     try {
-        plugins = ReadExport(document);
+        plugins = ReadExport(document, emptyCategories);
     } catch (const BadInput &bad) {
         ThrowRefused(shown + ":" + std::to_string(bad.line) + ":" + std::to_string(bad.column) + ": " + bad.message);
     }
@@ -174,6 +226,7 @@ int Run(const ParsedCommand &arguments)
     // one write.
     ThrowIfFailed(batch->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
     const size_t removed = arguments.Flag("replace") ? RemoveOthers(service.Get(), plugins) : 0;
+    MakeEmptyCategories(service.Get(), emptyCategories);
     for (const PluginRecord &plugin : plugins) Register(service.Get(), plugin);
     ThrowIfFailed(batch->EndInstallation(), "IZRPBModuleInstallation::EndInstallation");
     std::string text = "imported " + std::to_string(plugins.size()) + (plugins.size() == 1 ? " plugin" : " plugins");

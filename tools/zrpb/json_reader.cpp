@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace zrpb {
 
@@ -104,11 +105,18 @@ private:
         ++m_at;
         Blanks();
         if (Peek() == '}') return ++m_at, true;
+        // A name given twice would leave one of its values unread, or read the wrong one.
+        std::set<kit::WString> names;
         for (;;) {
             Blanks();
             if (Peek() != '"') return Fail("not JSON: expected a member name in quotes");
+            const size_t nameAt = m_at;
             kit::WString name;
             if (!String(name)) return false;
+            if (!names.insert(name).second) {
+                m_at = nameAt;
+                return Fail("the member \"" + kit::ToUtf8(name) + "\" is given twice in this object");
+            }
             Blanks();
             if (Peek() != ':') return Fail("not JSON: expected ':' after the member name");
             ++m_at;
@@ -163,13 +171,15 @@ private:
     {
         ++m_at;
         std::string raw; // a run of unescaped UTF-8, converted as a whole
+        size_t rawStart = m_at;
         const auto flush = [&]() {
             if (raw.empty()) return true;
-            try {
-                out += kit::FromUtf8(raw);
-            } catch (...) {
-                return Fail("not JSON: a string that is not UTF-8");
+            // Refused where it stands, not turned into U+FFFD by the conversion.
+            if (const size_t bad = kit::FirstInvalidUtf8(raw); bad != raw.size()) {
+                m_at = rawStart + bad;
+                return Fail("not UTF-8: a byte that begins no well-formed UTF-8 sequence");
             }
+            out += kit::FromUtf8(raw);
             raw.clear();
             return true;
         };
@@ -182,6 +192,7 @@ private:
             }
             if (static_cast<unsigned char>(c) < 0x20) return Fail("not JSON: a control character inside a string");
             if (c != '\\') {
+                if (raw.empty()) rawStart = m_at;
                 raw += c;
                 ++m_at;
                 continue;

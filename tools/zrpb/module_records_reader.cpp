@@ -7,9 +7,11 @@ namespace zrpb {
 ReadRecords ReadModuleRecordsOf(const kit::WString &cataloguePath)
 {
     ReadRecords read;
-    const std::optional<std::string> bytes = ReadFileBytes(ModuleRecordsPathOf(cataloguePath));
+    const kit::WString path = ModuleRecordsPathOf(cataloguePath);
+    const std::optional<std::string> bytes = ReadFileBytes(path);
     size_t line = 0;
     if (bytes) read.damaged = !ParseModuleRecords(*bytes, read.records, line);
+    else if (FileIsThere(path)) read.unreadable = path;
     return read;
 }
 

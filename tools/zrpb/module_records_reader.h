@@ -10,6 +10,9 @@ namespace zrpb {
 struct ReadRecords {
     ModuleRecords records;
     bool damaged = false;
+    // Something is in the records' place that could not be read as a file (a folder, a FIFO,
+    // a device, a file this user may not read): its path, else empty.
+    kit::WString unreadable;
 };
 
 ReadRecords ReadModuleRecordsOf(const kit::WString &cataloguePath);

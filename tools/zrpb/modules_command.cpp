@@ -106,6 +106,9 @@ int Run(const ParsedCommand &arguments)
     if (read.damaged)
         WriteError("zrpb modules: the records file is damaged; the next installation runs every module and keeps "
                    "the file aside\n");
+    if (!read.unreadable.empty())
+        WriteError("zrpb modules: cannot read the records file " + kit::ToUtf8(read.unreadable) +
+                   " (no file, or not readable by this user); the modules are shown without records\n");
     const std::vector<ModuleStatus> states = ModuleStates(read.records);
     if (arguments.Flag("json"))
         WriteJson(states);

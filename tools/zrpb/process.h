@@ -27,6 +27,11 @@ void ReportFileSizeLimit();
 
 bool IsTerminal(std::FILE *stream);
 
+// Whether an access denied on the catalogue or the registration usually means that an
+// administrator is needed: on Windows, where a per-machine installation lies in Program Files.
+// Elsewhere the rights of the folder decide, and the hint would mislead.
+bool AdministratorHintsApply();
+
 // Around a call into the module whose trace is to be read: the C run-time's wide output is
 // turned into UTF-8 (line ends may come as CR LF), and back to the tool's bytes afterwards.
 void BeginWideOutput();

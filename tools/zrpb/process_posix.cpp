@@ -70,6 +70,8 @@ void PrepareStandardStreams() {}
 // Ignored, the signal leaves the write to fail with EFBIG, which the store reports.
 void ReportFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
+bool AdministratorHintsApply() { return false; }
+
 bool IsTerminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
 
 // The platform's wide output writes UTF-8 already.

@@ -46,6 +46,30 @@ LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS *exception)
 
 } // namespace
 
+namespace {
+
+// UTF-8 of a command-line word, which Windows does not check: an unpaired surrogate is encoded
+// as the code point it stands for (three bytes from ED), which no UTF-8 holds, so that the
+// tool's check of its arguments refuses it where it stands instead of the conversion turning
+// it into U+FFFD.
+std::string WordAsUtf8(const WCHAR *word)
+{
+    std::string bytes;
+    const auto put = [&bytes](unsigned c, int length) {
+        static const unsigned char leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
+        bytes += static_cast<char>(length == 1 ? c : leads[length] | (c >> (6 * (length - 1))));
+        for (int i = length - 2; i >= 0; --i) bytes += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
+    };
+    for (const WCHAR *p = word; *p; ++p) {
+        unsigned c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
+        put(c, c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4);
+    }
+    return bytes;
+}
+
+} // namespace
+
 std::vector<std::string> ProgramArguments(int, char **)
 {
     // The C run-time's argv is in the ANSI code page; the UTF-16 command line is not.
@@ -53,7 +77,7 @@ std::vector<std::string> ProgramArguments(int, char **)
     const kit::LocalMemory<LPWSTR> words(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> arguments;
     if (!words) return arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(kit::ToUtf8(words.Get()[i]));
+    for (int i = 1; i < count; ++i) arguments.push_back(WordAsUtf8(words.Get()[i]));
     return arguments;
 }
 
@@ -66,6 +90,8 @@ void PrepareStandardStreams()
 
 // Windows has no file-size signal: a write beyond a quota fails by itself.
 void ReportFileSizeLimit() {}
+
+bool AdministratorHintsApply() { return true; }
 
 bool IsTerminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
 

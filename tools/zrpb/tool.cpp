@@ -4,6 +4,7 @@
 #include "tools/zrpb/hresult_text.h"
 
 #include "kit/com_boundary.h"
+#include "kit/text_conversion.h"
 
 #include <new>
 
@@ -63,8 +64,37 @@ int RunCommand(const Command &command, const std::vector<std::string> &tokens)
     }
 }
 
+// The argument with the bytes that are not text shown as \xNN, for the message that refuses it.
+std::string Shown(const std::string &argument)
+{
+    std::string shown;
+    for (size_t at = 0; at < argument.size();) {
+        const size_t bad = kit::FirstInvalidUtf8(argument.data() + at, argument.size() - at);
+        shown.append(argument, at, bad);
+        at += bad;
+        if (at == argument.size()) break;
+        static const char digits[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(argument[at++]);
+        shown += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+    }
+    return shown;
+}
+
+// Every argument is refused unless it is UTF-8: a conversion would turn what is not into
+// U+FFFD, and a catalogue would keep a text nobody typed.
+void RefuseArgumentsThatAreNotText(const std::vector<std::string> &args)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const size_t bad = kit::FirstInvalidUtf8(args[i]);
+        if (bad == args[i].size()) continue;
+        ThrowUsage("zrpb: argument " + std::to_string(i + 1) + " (\"" + Shown(args[i]) + "\") is not UTF-8 at its byte " +
+                   std::to_string(bad + 1));
+    }
+}
+
 int Dispatch(const std::vector<std::string> &args)
 {
+    RefuseArgumentsThatAreNotText(args);
     if (args.empty()) {
         WriteError(ToolHelp());
         return ExitUsage;

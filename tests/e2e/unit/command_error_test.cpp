@@ -3,6 +3,7 @@
 // from a command that writes the catalogue or the machine's registration says that an
 // administrator is needed.
 #include "tools/zrpb/command_error.h"
+#include "tools/zrpb/process.h"
 #include "tools/zrpb/hresult_text.h"
 
 #include "kit/com_ptr.h"
@@ -68,7 +69,8 @@ TEST(CommandError, AnErrorObjectWithOnlyTheCodesTextAddsNothing)
     EXPECT_EQ(FirstLine(MessageOf("IZRPBPluginRegistration::Commit", denied)), plain);
 }
 
-TEST(CommandError, AnAccessDeniedWriteSaysThatAnAdministratorIsNeeded)
+// Only on Windows: elsewhere the folder's rights decide, and the hint would mislead.
+TEST(CommandError, AnAccessDeniedWriteSaysThatAnAdministratorIsNeededOnWindows)
 {
     struct Case {
         const char *operation;
@@ -80,6 +82,7 @@ TEST(CommandError, AnAccessDeniedWriteSaysThatAnAdministratorIsNeeded)
         {"IZRPBRegistration::CreatePluginRegistration", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "needs an administrator"},
         {"IZRPBRegistration::RemovePluginRegistration", E_ACCESSDENIED, "needs an administrator"},
         {"IZRPBInstallationHelperEx::InstallPluginsEx", E_ACCESSDENIED, "needs an administrator"},
+        {"IZRPBModuleInstallation::EndInstallation", E_ACCESSDENIED, "needs an administrator"},
         {"DllRegisterServer of C:\\Program Files\\ZRPluginBase\\ZRPluginBase.dll", E_ACCESSDENIED,
          "registering machine-wide needs an administrator"},
         {"LoadTypeLibEx", E_ACCESSDENIED, "registering machine-wide needs an administrator"},
@@ -91,7 +94,7 @@ TEST(CommandError, AnAccessDeniedWriteSaysThatAnAdministratorIsNeeded)
     for (const Case &c : cases) {
         const std::string message = MessageOf(c.operation, c.hr);
         EXPECT_THAT(message, ::testing::StartsWith(std::string(c.operation) + " failed: 0x")) << c.operation;
-        if (c.expected) {
+        if (c.expected && AdministratorHintsApply()) {
             // On a line of its own, after the HRESULT's text.
             EXPECT_THAT(message, HasSubstr("\n")) << c.operation;
             EXPECT_THAT(message, HasSubstr(c.expected)) << c.operation;
