@@ -1,0 +1,82 @@
+#include "tools/zrpb/validation_server.h"
+
+#include "tools/zrpb/catalogue_reader.h"
+#include "tools/zrpb/com_session.h"
+#include "tools/zrpb/command_error.h"
+#include "tools/zrpb/guid_text.h"
+#include "tools/zrpb/module_records_reader.h"
+#include "tools/zrpb/tool_paths.h"
+
+#include "kit/bstr.h"
+#include "kit/text_conversion.h"
+
+namespace zrpb {
+
+namespace {
+
+using GetClassObjectEntry = HRESULT(STDAPICALLTYPE *)(REFCLSID, REFIID, void **);
+
+} // namespace
+
+ValidationServer::ValidationServer(const kit::WString &server)
+    : m_module(LoadLibraryW(server.c_str())), m_catalogue(CatalogueFileOf(server))
+{
+    if (!m_module.IsValid()) ThrowRefused("cannot load the validation's copy of the server " + kit::ToUtf8(server));
+    const auto getClassObject = kit::ModuleExport<GetClassObjectEntry>(m_module.Get(), "DllGetClassObject");
+    if (!getClassObject) ThrowRefused("the server " + kit::ToUtf8(server) + " exports no DllGetClassObject");
+    kit::ComPtr<IUnknown> factory;
+    ThrowIfFailed(getClassObject(CLSID_ZRPBRegistration, IID_IClassFactory, factory.AsOut()),
+                  "DllGetClassObject of the server's copy");
+    ThrowIfFailed(CoRegisterClassObject(CLSID_ZRPBRegistration, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                        &m_cookie),
+                  "CoRegisterClassObject");
+    m_service = CreateRegistrationService();
+}
+
+ValidationServer::~ValidationServer()
+{
+    m_service.Reset();
+    if (m_cookie) CoRevokeClassObject(m_cookie);
+}
+
+InstallRun ValidationServer::Install(const kit::WString &module)
+{
+    const kit::ComPtr<IZRPBModuleInstallation> installation = ModuleInstallationOf(m_service);
+    ThrowIfFailed(installation->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
+    InstallRun run;
+    const kit::BString path(module);
+    VARIANT_BOOL written = VARIANT_FALSE;
+    ThrowIfFailed(installation->InstallModule(path.Get(), 0, &run.outcome, &run.code, &written),
+                  "IZRPBModuleInstallation::InstallModule");
+    ThrowIfFailed(installation->EndInstallation(), "IZRPBModuleInstallation::EndInstallation");
+    const ReadRecords records = ReadModuleRecordsOf(m_catalogue);
+    if (const ModuleRecord *record = records.records.Find(kit::ToUtf8(module))) run.plugins = record->plugins;
+    return run;
+}
+
+std::set<std::string> ValidationServer::CataloguePlugins()
+{
+    std::set<std::string> plugins;
+    for (const kit::WString &category : ReadCategories(m_service.Get())) {
+        GUID id;
+        if (FAILED(ParseGuid(kit::ToUtf8(category), id))) continue;
+        for (const PluginRecord &plugin : ReadPlugins(m_service.Get(), id))
+            plugins.insert(kit::ToUtf8(plugin.plugin) + " " + kit::ToUtf8(category));
+    }
+    return plugins;
+}
+
+std::vector<std::string> ValidationServer::InterfacesOf(const std::string &plugin, const std::string &category)
+{
+    GUID id;
+    if (FAILED(ParseGuid(category, id))) return {};
+    for (const PluginRecord &record : ReadPlugins(m_service.Get(), id))
+        if (kit::ToUtf8(record.plugin) == plugin) {
+            std::vector<std::string> interfaces;
+            for (const kit::WString &iid : record.interfaces) interfaces.push_back(kit::ToUtf8(iid));
+            return interfaces;
+        }
+    return {};
+}
+
+} // namespace zrpb
