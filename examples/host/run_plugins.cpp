@@ -31,7 +31,7 @@ std::string Utf8(const OLECHAR *text)
 std::string Hex(HRESULT hr)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/zrpb/module_records_reader.h"
 #include "tools/zrpb/module_states.h"
 #include "tools/zrpb/tool_paths.h"
+#include "tools/zrpb/verdict_file.h"
 
 #include "kit/text_conversion.h"
 
@@ -25,7 +26,24 @@ const char *OutcomeName(LONG outcome)
     return outcome >= 0 && outcome < static_cast<LONG>(std::size(names)) ? names[outcome] : "unknown";
 }
 
-void WriteJson(const std::vector<ModuleStatus> &states)
+void WriteVerdictJson(JsonWriter &writer, const Verdict &verdict)
+{
+    writer.Key("verdict");
+    writer.BeginObject();
+    writer.Key("level");
+    writer.Number(verdict.level);
+    writer.Key("result");
+    writer.String(verdict.passed ? "passed" : "failed");
+    writer.Key("when");
+    writer.String(UtcText(verdict.when, true));
+    writer.Key("failed");
+    writer.BeginArray();
+    for (const std::string &check : verdict.failedChecks) writer.String(check);
+    writer.EndArray();
+    writer.EndObject();
+}
+
+void WriteJson(const std::vector<ModuleStatus> &states, const std::vector<Verdict> &verdicts)
 {
     JsonWriter writer;
     writer.BeginObject();
@@ -65,6 +83,7 @@ void WriteJson(const std::vector<ModuleStatus> &states)
             writer.EndObject();
         }
         writer.EndArray();
+        if (const Verdict *verdict = FindVerdict(verdicts, record.path)) WriteVerdictJson(writer, *verdict);
         writer.EndObject();
     }
     writer.EndArray();
@@ -72,7 +91,7 @@ void WriteJson(const std::vector<ModuleStatus> &states)
     WriteOut(writer.Text());
 }
 
-void WriteText(const std::vector<ModuleStatus> &states)
+void WriteText(const std::vector<ModuleStatus> &states, const std::vector<Verdict> &verdicts)
 {
     if (states.empty()) {
         WriteOut("no modules recorded yet (zrpb install records them)\n");
@@ -87,6 +106,8 @@ void WriteText(const std::vector<ModuleStatus> &states)
         const std::string reason = OutcomeReason(record.outcome, record.code);
         if (record.outcome != ZRPBModuleInstalled) text += ": " + reason;
         text += "\n";
+        if (const Verdict *verdict = FindVerdict(verdicts, record.path))
+            text += "    validated: " + VerdictText(*verdict) + " (" + UtcText(verdict->when) + ")\n";
         for (const ModulePlugin &plugin : record.plugins)
             text += "    " + plugin.plugin + " in category " + plugin.category + "\n";
     }
@@ -100,10 +121,11 @@ int Run(const ParsedCommand &arguments)
         WriteError("zrpb modules: the records file is damaged; the next installation runs every module and keeps "
                    "the file aside\n");
     const std::vector<ModuleStatus> states = ModuleStates(read.records);
+    const std::vector<Verdict> verdicts = ReadVerdicts(ServerCatalogue());
     if (arguments.Flag("json"))
-        WriteJson(states);
+        WriteJson(states, verdicts);
     else
-        WriteText(states);
+        WriteText(states, verdicts);
     return ExitSuccess;
 }
 
@@ -125,7 +147,8 @@ const Command &ModulesCommand()
          "folder is there, the file is not; zrpb prune removes its plugins); folder missing (the\n"
          "folder cannot be read, so nothing is known). --json adds each record's outcome and code,\n"
          "size, modification time and content hash. The records are the file\n"
-         "ZRPluginBase.cfg.modules beside the registered server's catalogue."},
+         "ZRPluginBase.cfg.modules beside the registered server's catalogue. A module that zrpb\n"
+         "validate checked shows its last verdict (the level, passed or the failed checks, when)."},
         Run};
     return command;
 }

@@ -42,14 +42,14 @@ public:
     ResultSink(Writer writer, size_t module) : m_writer(std::move(writer)), m_module(module) {}
 
     void Begin(const std::string &check) { m_writer({'S', m_module, check, {}}); }
-    void Pass(const std::string &check, const std::string &plugin = {}) { Put({check, plugin, CheckStatus::Passed, {}}); }
+    void Pass(const std::string &check, const std::string &plugin = {}) { Put({check, plugin, ValidationStatus::Passed, {}}); }
     void Fail(const std::string &check, const std::string &plugin, const std::string &reason)
     {
-        Put({check, plugin, CheckStatus::Failed, reason});
+        Put({check, plugin, ValidationStatus::Failed, reason});
     }
     void Note(const std::string &check, const std::string &plugin, const std::string &reason)
     {
-        Put({check, plugin, CheckStatus::Note, reason});
+        Put({check, plugin, ValidationStatus::Note, reason});
     }
     // Pass or fail by whether reason is empty.
     void Verdict(const std::string &check, const std::string &plugin, const std::string &reason)
@@ -60,9 +60,9 @@ public:
     bool Failed() const noexcept { return m_failed; }
 
 private:
-    void Put(const CheckResult &result)
+    void Put(const ValidationResult &result)
     {
-        if (result.status == CheckStatus::Failed) m_failed = true;
+        if (result.status == ValidationStatus::Failed) m_failed = true;
         m_writer({'R', m_module, {}, result});
     }
 

@@ -142,7 +142,7 @@ void RunRepeatChecks(ValidationContext &context)
     std::string fault;
     ResultSink rounds(
         [&](const ReportLine &line) {
-            if (line.kind == 'R' && line.result.status == CheckStatus::Failed && fault.empty())
+            if (line.kind == 'R' && line.result.status == ValidationStatus::Failed && fault.empty())
                 fault = line.result.check + ": " + line.result.reason;
         },
         0);

@@ -97,7 +97,7 @@ void RunEntryChecks(ValidationContext &context)
 std::string Hex(HRESULT hr)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
     return text;
 }
 

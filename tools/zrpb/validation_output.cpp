@@ -9,21 +9,21 @@ namespace zrpb {
 
 namespace {
 
-int LevelOf(const CheckResult &result)
+int LevelOf(const ValidationResult &result)
 {
     const ValidationCheck *check = FindValidationCheck(result.check);
     return check ? check->level : 1;
 }
 
-std::string CaseName(const CheckResult &result)
+std::string CaseName(const ValidationResult &result)
 {
     return result.plugin.empty() ? result.check : result.check + " " + result.plugin;
 }
 
-size_t Count(const ModuleValidation &module, CheckStatus status)
+size_t Count(const ModuleValidation &module, ValidationStatus status)
 {
     size_t count = 0;
-    for (const CheckResult &result : module.results) count += result.status == status;
+    for (const ValidationResult &result : module.results) count += result.status == status;
     return count;
 }
 
@@ -37,9 +37,9 @@ std::string ValidationText(const std::vector<ModuleValidation> &modules, int lev
         passed += module.Passed();
         text += module.path + ": " + (module.Passed() ? "passed" : "failed") + " at level " + std::to_string(level) + " (" +
                 std::to_string(module.results.size()) + " checks)\n";
-        for (const CheckResult &result : module.results) {
-            if (result.status == CheckStatus::Passed) continue;
-            text += std::string("  ") + (result.status == CheckStatus::Failed ? "failed" : "note") + "  level " +
+        for (const ValidationResult &result : module.results) {
+            if (result.status == ValidationStatus::Passed) continue;
+            text += std::string("  ") + (result.status == ValidationStatus::Failed ? "failed" : "note") + "  level " +
                     std::to_string(LevelOf(result)) + " " + CaseName(result) + ": " + result.reason + "\n";
         }
     }
@@ -66,7 +66,7 @@ std::string ValidationJson(const std::vector<ModuleValidation> &modules, int lev
         writer.String(module.Passed() ? "passed" : "failed");
         writer.Key("checks");
         writer.BeginArray();
-        for (const CheckResult &result : module.results) {
+        for (const ValidationResult &result : module.results) {
             writer.BeginObject();
             writer.Key("check");
             writer.String(result.check);
@@ -101,19 +101,19 @@ std::string ValidationJunit(const std::vector<ModuleValidation> &modules, int le
         suites->LinkEndChild(suite);
         suite->SetAttribute("name", module.path);
         suite->SetAttribute("tests", static_cast<int>(module.results.size()));
-        suite->SetAttribute("failures", static_cast<int>(Count(module, CheckStatus::Failed)));
+        suite->SetAttribute("failures", static_cast<int>(Count(module, ValidationStatus::Failed)));
         suite->SetAttribute("errors", 0);
         tests += module.results.size();
-        failures += Count(module, CheckStatus::Failed);
-        for (const CheckResult &result : module.results) {
+        failures += Count(module, ValidationStatus::Failed);
+        for (const ValidationResult &result : module.results) {
             auto *testCase = new TiXmlElement("testcase");
             suite->LinkEndChild(testCase);
             testCase->SetAttribute("classname", module.path);
             testCase->SetAttribute("name", "level " + std::to_string(LevelOf(result)) + " " + CaseName(result));
-            if (result.status == CheckStatus::Passed) continue;
-            auto *detail = new TiXmlElement(result.status == CheckStatus::Failed ? "failure" : "system-out");
+            if (result.status == ValidationStatus::Passed) continue;
+            auto *detail = new TiXmlElement(result.status == ValidationStatus::Failed ? "failure" : "system-out");
             testCase->LinkEndChild(detail);
-            if (result.status == CheckStatus::Failed) detail->SetAttribute("message", result.reason);
+            if (result.status == ValidationStatus::Failed) detail->SetAttribute("message", result.reason);
             detail->LinkEndChild(new TiXmlText(result.reason));
         }
     }

@@ -38,36 +38,36 @@ std::vector<std::string> Split(const std::string &text)
 }
 
 const struct {
-    CheckStatus status;
+    ValidationStatus status;
     const char *text;
-} StatusTexts[] = {{CheckStatus::Passed, "passed"}, {CheckStatus::Failed, "failed"}, {CheckStatus::Note, "note"}};
+} StatusTexts[] = {{ValidationStatus::Passed, "passed"}, {ValidationStatus::Failed, "failed"}, {ValidationStatus::Note, "note"}};
 
 } // namespace
 
 bool ModuleValidation::Passed() const noexcept
 {
     return std::none_of(results.begin(), results.end(),
-                        [](const CheckResult &result) { return result.status == CheckStatus::Failed; });
+                        [](const ValidationResult &result) { return result.status == ValidationStatus::Failed; });
 }
 
 std::vector<std::string> ModuleValidation::FailedChecks() const
 {
     std::vector<std::string> failed;
     for (const ValidationCheck &check : ValidationChecks())
-        for (const CheckResult &result : results)
-            if (result.status == CheckStatus::Failed && result.check == check.name) {
+        for (const ValidationResult &result : results)
+            if (result.status == ValidationStatus::Failed && result.check == check.name) {
                 failed.emplace_back(check.name);
                 break;
             }
     // A check the table does not hold (the worker's own end) comes last.
-    for (const CheckResult &result : results)
-        if (result.status == CheckStatus::Failed && !FindValidationCheck(result.check) &&
+    for (const ValidationResult &result : results)
+        if (result.status == ValidationStatus::Failed && !FindValidationCheck(result.check) &&
             std::find(failed.begin(), failed.end(), result.check) == failed.end())
             failed.push_back(result.check);
     return failed;
 }
 
-const char *StatusText(CheckStatus status)
+const char *StatusText(ValidationStatus status)
 {
     for (const auto &entry : StatusTexts)
         if (entry.status == status) return entry.text;

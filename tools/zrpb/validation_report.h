@@ -17,30 +17,30 @@
 
 namespace zrpb {
 
-enum class CheckStatus { Passed, Failed, Note };
+enum class ValidationStatus { Passed, Failed, Note };
 
-struct CheckResult {
+struct ValidationResult {
     std::string check;
     std::string plugin; // a GUID text, or empty for a check of the module as a whole
-    CheckStatus status = CheckStatus::Passed;
+    ValidationStatus status = ValidationStatus::Passed;
     std::string reason; // one line; empty for a pass
 };
 
 struct ModuleValidation {
     std::string path; // UTF-8
-    std::vector<CheckResult> results;
+    std::vector<ValidationResult> results;
     bool Passed() const noexcept;
     // The names of the failed checks, each once, in the table's order.
     std::vector<std::string> FailedChecks() const;
 };
 
-const char *StatusText(CheckStatus status);
+const char *StatusText(ValidationStatus status);
 
 struct ReportLine {
     char kind = 0; // 'M', 'S', 'R', 'D'
     size_t module = 0;
     std::string check;
-    CheckResult result;
+    ValidationResult result;
 };
 
 std::string FormatReportLine(const ReportLine &line);

@@ -150,7 +150,7 @@ std::vector<ModuleValidation> ValidateInWorkers(const ValidationRequest &request
                          " outside any module");
         }
         reports[*running].results.push_back(
-            {check, {}, CheckStatus::Failed, EndingText(ending, timedOut, request.timeoutSeconds)});
+            {check, {}, ValidationStatus::Failed, EndingText(ending, timedOut, request.timeoutSeconds)});
         next = *running + 1;
     }
     return reports;
