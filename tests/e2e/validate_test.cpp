@@ -195,6 +195,28 @@ TEST_F(ValidateTest, JunitReportHoldsOneCasePerCheckAndPluginForAStrictReader)
     EXPECT_EQ(suites, 3u);
 }
 
+TEST_F(ValidateTest, InstallValidateQuarantinesTheModuleThatFailsWithTheFailedCheck)
+{
+    const fs::path folder = Workspace() / "modules";
+    fs::create_directories(folder);
+    fs::copy_file(Example("wav_decoder"), folder / ("wav_decoder" + std::string(E2E_MODULE_SUFFIX)));
+    const fs::path broken = folder / ("split_identity" + std::string(E2E_MODULE_SUFFIX));
+    fs::copy_file(Broken("split_identity"), broken);
+
+    const ToolRun run = Run({"install", PathText(folder), "--validate"});
+    EXPECT_EQ(run.status, 1) << run;
+    EXPECT_THAT(run.err, HasSubstr(PathText(broken) + ": failed its validation at level 5: identity"));
+    EXPECT_THAT(run.out, HasSubstr("2 modules: 1 installed, 1 failed"));
+    // Never run: its plugin is not in the catalogue, and the next installation skips it.
+    EXPECT_THAT(Run({"list", "{6B1F3E20-8C4D-4A57-B2E9-1D0C7F5A3E64}"}).err, HasSubstr("no plugins in category"));
+    const std::string modules = Succeed({"modules"}).out;
+    EXPECT_THAT(modules, HasSubstr("quarantined"));
+    EXPECT_THAT(modules, HasSubstr("validated: level 5 failed: identity"));
+    EXPECT_THAT(Succeed({"install", PathText(folder), "--validate=3"}).out, HasSubstr("1 unchanged, 1 quarantined"));
+    // Level 9 runs the module's uninstall: not for an installation.
+    EXPECT_EQ(Run({"install", PathText(folder), "--validate=9"}).status, 2);
+}
+
 TEST_F(ValidateTest, BadUsageExitsWithTwo)
 {
     for (const std::vector<std::string> &arguments :

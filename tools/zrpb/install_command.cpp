@@ -5,6 +5,7 @@
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/install_report.h"
+#include "tools/zrpb/install_validation.h"
 #include "tools/zrpb/install_plan.h"
 #include "tools/zrpb/isolated_install.h"
 #include "tools/zrpb/module_records_reader.h"
@@ -87,21 +88,28 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     return reader.Modules();
 }
 
-std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options)
+std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options, int validateLevel)
 {
     if (request.folder.size() >= MAX_PATH) ThrowUsage("the folder's path is too long for an installation");
     const std::vector<PlannedModule> plan =
         PlanInstallation(FindModules(request.folder, SearchPattern(request.extension), request.recurse),
                          ReadModuleRecordsOf(ServerCatalogue()).records, options);
-    std::vector<WorkerRun> runs;
-    for (const PlannedModule &module : plan)
-        if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged)
-            runs.push_back({module.path, module.decision == ModuleDecision::RunChanged ? ZRPBInstallDropUnregistered : 0});
     // What only the tool saw of a module goes into its record through the module, as every
     // other record does.
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
     const kit::ComPtr<IZRPBModuleInstallation> records = ModuleInstallationOf(service);
+    std::vector<kit::WString> toRun;
+    for (const PlannedModule &module : plan)
+        if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) toRun.push_back(module.path);
+    const std::map<std::string, ModuleReport> refused =
+        validateLevel ? RefuseInvalidModules(toRun, validateLevel, request.timeoutSeconds, records.Get())
+                      : std::map<std::string, ModuleReport>();
+    std::vector<WorkerRun> runs;
+    for (const PlannedModule &module : plan)
+        if ((module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) &&
+            !refused.count(kit::ToUtf8(module.path)))
+            runs.push_back({module.path, module.decision == ModuleDecision::RunChanged ? ZRPBInstallDropUnregistered : 0});
     std::vector<ModuleReport> ran = InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
         ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
                       "IZRPBModuleInstallation::RecordModuleOutcome");
@@ -111,7 +119,10 @@ std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const Pla
     size_t next = 0;
     for (const PlannedModule &module : plan) {
         if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) {
-            if (next < ran.size()) reports.push_back(std::move(ran[next++]));
+            if (const auto found = refused.find(kit::ToUtf8(module.path)); found != refused.end())
+                reports.push_back(found->second);
+            else if (next < ran.size())
+                reports.push_back(std::move(ran[next++]));
             continue;
         }
         ModuleReport skipped;
@@ -132,6 +143,8 @@ int Run(const ParsedCommand &arguments)
     request.showProgress = !request.trace && IsTerminal(stdout);
     request.timeoutSeconds = TimeoutArgument(arguments);
     const bool inProcess = arguments.Flag("in-process");
+    const int validateLevel = InstallValidationLevel(arguments.Value("validate"));
+    if (inProcess && validateLevel) ThrowUsage("--validate does not apply to --in-process");
     if (inProcess && arguments.Flag("isolated")) ThrowUsage("--in-process and --isolated exclude each other");
     if (inProcess && arguments.Flag("timeout")) ThrowUsage("--timeout does not apply to --in-process");
     PlanOptions options;
@@ -147,7 +160,7 @@ int Run(const ParsedCommand &arguments)
         ThrowRefused(kit::ToUtf8(request.folder) + ": the folder does not exist");
 
     const std::optional<std::vector<ModuleReport>> reports =
-        inProcess ? InstallInProcess(request) : std::optional<std::vector<ModuleReport>>(InstallSafely(request, options));
+        inProcess ? InstallInProcess(request) : std::optional<std::vector<ModuleReport>>(InstallSafely(request, options, validateLevel));
     if (!reports) return ExitSuccess;
     const std::vector<ModuleReport> &modules = *reports;
     // The trace leaves its last line open.
@@ -181,7 +194,8 @@ const Command &InstallCommand()
           {"force", OptionKind::Flag, "", "run every module, also those unchanged since their last run"},
           {"retry", OptionKind::Flag, "", "run the quarantined modules again as well"},
           {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
-          {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"}},
+          {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"},
+          {"validate", OptionKind::OptionalValue, "N", "validate each module first, at level N (1 to 8, default 5)"}},
          1,
          1,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
@@ -202,7 +216,10 @@ const Command &InstallCommand()
          "On a terminal one line shows how many modules are done of how many, the modules per\n"
          "second, the time left and the module being tried (in process: the module being tried);\n"
          "elsewhere there is a line for each module tried and not installed. A summary follows.\n"
-         "A folder that does not exist is an error (exit status 1)."},
+         "A folder that does not exist is an error (exit status 1).\n"
+         "--validate[=N] runs zrpb validate's checks up to level N on each module to be run\n"
+         "first (never level 9, which runs the module's uninstall); a module that fails is not\n"
+         "run but quarantined, with the failed check as its reason, and its verdict is kept."},
         Run};
     return command;
 }

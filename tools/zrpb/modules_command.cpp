@@ -21,9 +21,17 @@ namespace {
 
 const char *OutcomeName(LONG outcome)
 {
-    static const char *const names[] = {"installed",          "DllInstall failed", "without DllInstall", "not loadable",
-                                        "crashed",            "ended the process", "timed out"};
+    static const char *const names[] = {"installed", "DllInstall failed", "without DllInstall", "not loadable",
+                                        "crashed",   "ended the process", "timed out",          "failed validation"};
     return outcome >= 0 && outcome < static_cast<LONG>(std::size(names)) ? names[outcome] : "unknown";
+}
+
+// Why a module is not installed; for one that failed its validation, the verdict says.
+std::string ReasonOf(const ModuleRecord &record, const std::vector<Verdict> &verdicts)
+{
+    if (record.outcome != ZRPBModuleFailedValidation) return OutcomeReason(record.outcome, record.code);
+    const Verdict *verdict = FindVerdict(verdicts, record.path);
+    return "failed its validation at level " + std::to_string(record.code) + (verdict ? " (" + VerdictText(*verdict) + ")" : "");
 }
 
 void WriteVerdictJson(JsonWriter &writer, const Verdict &verdict)
@@ -65,7 +73,7 @@ void WriteJson(const std::vector<ModuleStatus> &states, const std::vector<Verdic
         writer.Key("code");
         writer.Number(record.code);
         writer.Key("reason");
-        writer.String(OutcomeReason(record.outcome, record.code));
+        writer.String(ReasonOf(record, verdicts));
         writer.Key("size");
         writer.Number(static_cast<long long>(record.size));
         writer.Key("modified");
@@ -103,7 +111,7 @@ void WriteText(const std::vector<ModuleStatus> &states, const std::vector<Verdic
         std::string state = StateName(status.state);
         state.resize(std::max<size_t>(state.size() + 2, 16), ' ');
         text += state + UtcText(record.when) + "  " + record.path;
-        const std::string reason = OutcomeReason(record.outcome, record.code);
+        const std::string reason = ReasonOf(record, verdicts);
         if (record.outcome != ZRPBModuleInstalled) text += ": " + reason;
         text += "\n";
         if (const Verdict *verdict = FindVerdict(verdicts, record.path))
