@@ -129,12 +129,29 @@ std::string RegistryCapture::Snapshot() const
     return out;
 }
 
-std::optional<ClassEntry> RegistryCapture::FindClass(const std::string &clsid) const
+std::map<std::string, ClassEntry> RegistryCapture::CapturedClasses() const
 {
-    for (const auto &place : ClassPlaces)
-        if (std::optional<ClassEntry> entry = ReadClass(
-                m_captured[place.captured].Get(), kit::FromUtf8(std::string(place.prefix) + "CLSID\\" + clsid + "\\InprocServer32"), true))
-            return entry;
+    std::map<std::string, ClassEntry> classes;
+    for (const auto &place : ClassPlaces) {
+        kit::RegistryKey clsids;
+        if (RegOpenKeyExW(m_captured[place.captured].Get(), kit::FromUtf8(std::string(place.prefix) + "CLSID").c_str(), 0,
+                          KEY_READ, &clsids) != ERROR_SUCCESS)
+            continue;
+        for (DWORD i = 0;; ++i) {
+            WCHAR name[256];
+            DWORD length = 256;
+            if (RegEnumKeyExW(clsids.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            const kit::WString clsid(name, length);
+            std::optional<ClassEntry> entry = ReadClass(clsids.Get(), clsid + kit::FromUtf8("\\InprocServer32"), true);
+            // The key's name as the module wrote it; the registry form is what plugins are found by.
+            if (entry) classes.emplace(kit::ToUtf8(clsid), std::move(*entry));
+        }
+    }
+    return classes;
+}
+
+std::optional<ClassEntry> RegistryCapture::MachineClass(const std::string &clsid) const
+{
     return ReadClass(m_machineClasses.Get(), kit::FromUtf8(clsid + "\\InprocServer32"), false);
 }
 

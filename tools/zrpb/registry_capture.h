@@ -8,6 +8,7 @@
 #include "kit/handles.h"
 #include "kit/platform.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -31,8 +32,10 @@ public:
     void Clear();
     // Every value captured, with its key, as text, for comparisons of before and after.
     std::string Snapshot() const;
-    // The in-process server entry of a class: the captured one, else the machine's.
-    std::optional<ClassEntry> FindClass(const std::string &clsid) const;
+    // The in-process server entries captured, by their CLSID keys' names.
+    std::map<std::string, ClassEntry> CapturedClasses() const;
+    // The machine's in-process server entry of a class.
+    std::optional<ClassEntry> MachineClass(const std::string &clsid) const;
 
 private:
     kit::RegistryKey m_captured[3];

@@ -14,6 +14,7 @@
 #include "kit/text_conversion.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace zrpb {
 
@@ -33,9 +34,10 @@ std::vector<kit::WString> ReadList(const std::string &file)
     return modules;
 }
 
-void ValidateModule(ValidationContext &context)
+void ValidateClasses(ValidationContext &context)
 {
-    if (!RunModuleChecks(context) || context.level < 3) return;
+    RunCollectedChecks(context);
+    if (context.level < 3) return;
     if (context.getClassObject) RunUnknownClassCheck(context, *context.results);
     for (const ValidatedPlugin &plugin : context.plugins) {
         if (!plugin.served) continue;
@@ -46,6 +48,18 @@ void ValidateModule(ValidationContext &context)
     }
     if (context.level >= 10 && context.HasServedClasses()) RunRepeatChecks(context);
     RunInstallChecks(context);
+}
+
+// A call of the validation's own that failed is the module's result, not the run's end.
+template <class Step>
+bool Guarded(ValidationContext &context, Step step)
+{
+    try {
+        return step();
+    } catch (const CommandError &error) {
+        context.results->Fail("worker", {}, error.Message());
+        return false;
+    }
 }
 
 int Run(const ParsedCommand &arguments)
@@ -59,24 +73,37 @@ int Run(const ParsedCommand &arguments)
     const ComApartment apartment;
     ValidationServer server(kit::FromUtf8(arguments.Positional()[2]));
     RegistryCapture registry(arguments.Positional()[3]);
+    // Every module installs into one installation, written once for all of them; the checks
+    // that follow read what it collected.
+    std::vector<std::unique_ptr<ResultSink>> sinks;
+    std::vector<std::unique_ptr<ValidationContext>> contexts;
+    std::vector<bool> installed(modules.size(), false);
+    server.Begin();
     for (size_t i = 0; i < modules.size(); ++i) {
         report.Write({'M', i, {}, {}});
-        registry.Clear();
-        ResultSink results([&](const ReportLine &line) { report.Write(line); }, i);
-        ValidationContext context;
-        context.path = modules[i];
-        context.level = level;
-        context.seed = seed;
-        context.server = &server;
-        context.registry = &registry;
-        context.results = &results;
-        try {
-            ValidateModule(context);
-        } catch (const CommandError &error) {
-            // A call of the validation's own that failed: the module's result, not the run's end.
-            results.Fail("worker", {}, error.Message());
-        }
+        sinks.push_back(std::make_unique<ResultSink>([&](const ReportLine &line) { report.Write(line); }, i));
+        auto context = std::make_unique<ValidationContext>();
+        context->path = modules[i];
+        context->level = level;
+        context->seed = seed;
+        context->server = &server;
+        context->registry = &registry;
+        context->results = sinks.back().get();
+        installed[i] = Guarded(*context, [&]() { return RunInstallCheck(*context); });
+        contexts.push_back(std::move(context));
         report.Write({'D', i, {}, {}});
+    }
+    server.End();
+    for (size_t i = 0; i < modules.size(); ++i) {
+        if (installed[i]) {
+            report.Write({'M', i, {}, {}});
+            Guarded(*contexts[i], [&]() {
+                ValidateClasses(*contexts[i]);
+                return true;
+            });
+            report.Write({'D', i, {}, {}});
+        }
+        contexts[i].reset();
     }
     return ExitSuccess;
 }

@@ -83,17 +83,20 @@ struct ValidationContext {
     InstallEntry install = nullptr;
     GetClassObjectEntry getClassObject = nullptr;
     CanUnloadNowEntry canUnloadNow = nullptr;
-    InstallRun installed;           // the first installation
+    InstallRun installed;             // the first installation
     std::string capturedAfterInstall; // the registry writes it made
-    std::set<std::string> catalogueAfterInstall;
+    std::map<std::string, ClassEntry> capturedClasses;
     std::vector<ValidatedPlugin> plugins;
 
     bool HasServedClasses() const;
 };
 
-// Level 1 and 2: loading, installing and collecting, the class entries. False when nothing
-// after them can run (the module did not load or install).
-bool RunModuleChecks(ValidationContext &context);
+// Level 1, inside an installation of the server's that the worker holds open for all its
+// modules: the module loads and installs, and what it wrote to the registry is taken from the
+// capture (which the next module finds empty). False when nothing after it can run.
+bool RunInstallCheck(ValidationContext &context);
+// Once that installation is written: the module's plugins as it collected them, and level 2.
+void RunCollectedChecks(ValidationContext &context);
 // The checks of levels 3 to 6, each for one served plugin (the unknown class for the module),
 // into results: the context's, or level 10's collection of its rounds.
 void RunUnknownClassCheck(const ValidationContext &context, ResultSink &results);

@@ -106,26 +106,32 @@ void RunApartmentChecks(const ValidationContext &context, const ValidatedPlugin 
 void RunInstallChecks(ValidationContext &context)
 {
     ResultSink &results = *context.results;
+    const auto pairs = [](const std::vector<ModulePlugin> &plugins) {
+        std::set<std::string> texts;
+        for (const ModulePlugin &plugin : plugins) texts.insert(plugin.plugin + " " + plugin.category);
+        return texts;
+    };
     if (context.level >= 8) {
         results.Begin("reinstall");
+        // The module's second run sees the registry as its first one did: its own writes are
+        // what the capture holds afterwards.
+        context.registry->Clear();
+        const std::set<std::string> before = context.server->CataloguePlugins();
         const InstallRun second = context.server->Install(context.path);
-        std::set<std::string> first, again;
-        for (const ModulePlugin &plugin : context.installed.plugins) first.insert(plugin.plugin + " " + plugin.category);
-        for (const ModulePlugin &plugin : second.plugins) again.insert(plugin.plugin + " " + plugin.category);
-        std::string fault = Differences(first, again, "the second DllInstall registered");
-        if (fault.empty()) fault = Differences(context.catalogueAfterInstall, context.server->CataloguePlugins(), "the second DllInstall added");
+        std::string fault = Differences(pairs(context.installed.plugins), pairs(second.plugins), "the second DllInstall registered");
+        if (fault.empty()) fault = Differences(before, context.server->CataloguePlugins(), "the second DllInstall added");
         if (fault.empty() && context.registry->Snapshot() != context.capturedAfterInstall)
-            fault = "the second DllInstall changed the registry entries the first one wrote";
+            fault = "the second DllInstall wrote other registry entries than the first one";
         results.Verdict("reinstall", {}, fault);
     }
     if (context.level >= 9) {
         results.Begin("uninstall");
+        // What the catalogue holds now, without what the module's installation added.
+        std::set<std::string> expected = context.server->CataloguePlugins();
+        for (const std::string &pair : pairs(context.installed.plugins)) expected.erase(pair);
         const HRESULT hr = context.install(FALSE, nullptr);
         const std::set<std::string> after = context.server->CataloguePlugins();
         std::string fault = FAILED(hr) ? "DllInstall(FALSE) failed with " + Hex(hr) : "";
-        // What the catalogue held after the install, without what the install added.
-        std::set<std::string> expected = context.catalogueAfterInstall;
-        for (const ModulePlugin &plugin : context.installed.plugins) expected.erase(plugin.plugin + " " + plugin.category);
         if (fault.empty()) fault = Differences(expected, after, "DllInstall(FALSE) leaves");
         if (fault.empty()) fault = Differences(after, expected, "DllInstall(FALSE) removes what it did not add:");
         if (fault.empty() && !context.registry->Snapshot().empty()) fault = "DllInstall(FALSE) leaves registry entries behind";

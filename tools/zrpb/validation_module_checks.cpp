@@ -62,7 +62,9 @@ void CollectPlugins(ValidationContext &context)
             IID iid;
             if (SUCCEEDED(ParseGuid(text, iid))) plugin.interfaces.push_back(iid);
         }
-        plugin.entry = context.registry->FindClass(plugin.clsid);
+        for (const auto &[clsid, entry] : context.capturedClasses)
+            if (lstrcmpiW(kit::FromUtf8(clsid).c_str(), kit::FromUtf8(plugin.clsid).c_str()) == 0) plugin.entry = entry;
+        if (!plugin.entry) plugin.entry = context.registry->MachineClass(plugin.clsid);
         context.plugins.push_back(std::move(plugin));
     }
 }
@@ -108,7 +110,7 @@ bool ValidationContext::HasServedClasses() const
     return false;
 }
 
-bool RunModuleChecks(ValidationContext &context)
+bool RunInstallCheck(ValidationContext &context)
 {
     ResultSink &results = *context.results;
     results.Begin("load");
@@ -126,24 +128,29 @@ bool RunModuleChecks(ValidationContext &context)
     if (!context.install) return false;
 
     results.Begin("install");
-    context.installed = context.server->Install(context.path);
+    context.installed = context.server->InstallModule(context.path);
+    context.capturedAfterInstall = context.registry->Snapshot();
+    context.capturedClasses = context.registry->CapturedClasses();
+    context.registry->Clear();
     if (context.installed.outcome != ZRPBModuleInstalled) {
         results.Fail("install", {}, OutcomeReason(context.installed.outcome, context.installed.code));
         return false;
     }
-    context.capturedAfterInstall = context.registry->Snapshot();
-    context.catalogueAfterInstall = context.server->CataloguePlugins();
-    CollectPlugins(context);
     results.Pass("install");
+    return true;
+}
 
+void RunCollectedChecks(ValidationContext &context)
+{
+    context.installed.plugins = context.server->PluginsOf(context.path);
+    CollectPlugins(context);
     bool namesItself = false;
     for (const ValidatedPlugin &plugin : context.plugins) namesItself = namesItself || NamesModule(context, plugin);
     // Plugins registered for a host that creates them some other way: nothing of a class to check.
-    if (!context.getClassObject && !namesItself) results.Note("install", {}, "descriptions only");
+    if (!context.getClassObject && !namesItself) context.results->Note("install", {}, "descriptions only");
     if (context.level >= 2) RunEntryChecks(context);
     else
         for (ValidatedPlugin &plugin : context.plugins) plugin.served = context.getClassObject && NamesModule(context, plugin);
-    return true;
 }
 
 } // namespace zrpb

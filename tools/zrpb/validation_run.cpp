@@ -86,6 +86,9 @@ std::vector<ModuleValidation> ValidateInWorkers(const ValidationRequest &request
     for (size_t i = 0; i < reports.size(); ++i) reports[i].path = kit::ToUtf8(request.modules[i]);
     size_t next = 0;
     for (unsigned run = 0; next < request.modules.size(); ++run) {
+        // A worker installs all its modules before it checks any: those after a module that
+        // ended it start again from nothing.
+        for (size_t i = next; i < reports.size(); ++i) reports[i].results.clear();
         const ValidationFolder folder(run);
         std::string list;
         for (size_t i = next; i < request.modules.size(); ++i) list += kit::ToUtf8(request.modules[i]) + "\n";

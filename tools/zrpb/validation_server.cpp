@@ -39,18 +39,41 @@ ValidationServer::~ValidationServer()
     if (m_cookie) CoRevokeClassObject(m_cookie);
 }
 
-InstallRun ValidationServer::Install(const kit::WString &module)
+void ValidationServer::Begin()
 {
-    const kit::ComPtr<IZRPBModuleInstallation> installation = ModuleInstallationOf(m_service);
-    ThrowIfFailed(installation->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
+    m_installation = ModuleInstallationOf(m_service);
+    ThrowIfFailed(m_installation->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
+}
+
+InstallRun ValidationServer::InstallModule(const kit::WString &module)
+{
     InstallRun run;
     const kit::BString path(module);
     VARIANT_BOOL written = VARIANT_FALSE;
-    ThrowIfFailed(installation->InstallModule(path.Get(), 0, &run.outcome, &run.code, &written),
+    ThrowIfFailed(m_installation->InstallModule(path.Get(), 0, &run.outcome, &run.code, &written),
                   "IZRPBModuleInstallation::InstallModule");
+    return run;
+}
+
+void ValidationServer::End()
+{
+    const kit::ComPtr<IZRPBModuleInstallation> installation = std::move(m_installation);
     ThrowIfFailed(installation->EndInstallation(), "IZRPBModuleInstallation::EndInstallation");
+}
+
+std::vector<ModulePlugin> ValidationServer::PluginsOf(const kit::WString &module) const
+{
     const ReadRecords records = ReadModuleRecordsOf(m_catalogue);
-    if (const ModuleRecord *record = records.records.Find(kit::ToUtf8(module))) run.plugins = record->plugins;
+    const ModuleRecord *record = records.records.Find(kit::ToUtf8(module));
+    return record ? record->plugins : std::vector<ModulePlugin>();
+}
+
+InstallRun ValidationServer::Install(const kit::WString &module)
+{
+    Begin();
+    InstallRun run = InstallModule(module);
+    End();
+    run.plugins = PluginsOf(module);
     return run;
 }
 

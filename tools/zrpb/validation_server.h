@@ -33,7 +33,13 @@ public:
     ValidationServer &operator=(const ValidationServer &) = delete;
     ~ValidationServer();
 
-    // One installation of one module, written to the scratch catalogue.
+    // One installation of many modules, written to the scratch catalogue together at End: the
+    // collected plugins of each are then in its record.
+    void Begin();
+    InstallRun InstallModule(const kit::WString &module);
+    void End();
+    std::vector<ModulePlugin> PluginsOf(const kit::WString &module) const;
+    // One installation of one module, written at once.
     InstallRun Install(const kit::WString &module);
     // Every (plugin, category) of the scratch catalogue, as "PLUGIN CATEGORY" lines.
     std::set<std::string> CataloguePlugins();
@@ -43,6 +49,7 @@ public:
 private:
     kit::ModuleHandle m_module;
     kit::ComPtr<IZRPBRegistration> m_service;
+    kit::ComPtr<IZRPBModuleInstallation> m_installation;
     DWORD m_cookie = 0;
     kit::WString m_catalogue;
 };
