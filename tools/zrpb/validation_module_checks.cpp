@@ -129,7 +129,8 @@ bool RunInstallCheck(ValidationContext &context)
 
     results.Begin("install");
     context.installed = context.server->InstallModule(context.path);
-    context.capturedAfterInstall = context.registry->Snapshot();
+    // Only the second install compares the writes themselves.
+    if (context.level >= 8) context.capturedAfterInstall = context.registry->Snapshot();
     context.capturedClasses = context.registry->CapturedClasses();
     context.registry->Clear();
     if (context.installed.outcome != ZRPBModuleInstalled) {

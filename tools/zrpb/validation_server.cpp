@@ -58,13 +58,14 @@ InstallRun ValidationServer::InstallModule(const kit::WString &module)
 void ValidationServer::End()
 {
     const kit::ComPtr<IZRPBModuleInstallation> installation = std::move(m_installation);
+    m_records.reset();
     ThrowIfFailed(installation->EndInstallation(), "IZRPBModuleInstallation::EndInstallation");
 }
 
 std::vector<ModulePlugin> ValidationServer::PluginsOf(const kit::WString &module) const
 {
-    const ReadRecords records = ReadModuleRecordsOf(m_catalogue);
-    const ModuleRecord *record = records.records.Find(kit::ToUtf8(module));
+    if (!m_records) m_records = ReadModuleRecordsOf(m_catalogue).records;
+    const ModuleRecord *record = m_records->Find(kit::ToUtf8(module));
     return record ? record->plugins : std::vector<ModulePlugin>();
 }
 

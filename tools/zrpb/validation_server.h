@@ -13,6 +13,7 @@
 
 #include <ZRPluginBase.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ private:
     kit::ComPtr<IZRPBModuleInstallation> m_installation;
     DWORD m_cookie = 0;
     kit::WString m_catalogue;
+    // The records as the last End left them, read once for all the modules of the installation.
+    mutable std::optional<ModuleRecords> m_records;
 };
 
 } // namespace zrpb
