@@ -150,8 +150,10 @@ TEST_F(ValidateTest, ExamplePluginsPassLevelTenAndLeaveTheMachineAsItWas)
 
 TEST_F(ValidateTest, CrashingAndHangingModulesFailWithTheirReasonAndTheRunGoesOn)
 {
-    const ToolRun run = Run({"validate", "--json", "--timeout", "2", PathText(TestModule("e2e_crashing")),
-                             PathText(Example("wav_decoder")), PathText(TestModule("e2e_hanging")),
+    // A worker installs all its modules before it checks them: the example before the crashing
+    // module is checked by the next worker.
+    const ToolRun run = Run({"validate", "--json", "--timeout", "2", PathText(Example("wav_decoder")),
+                             PathText(TestModule("e2e_crashing")), PathText(TestModule("e2e_hanging")),
                              PathText(Example("mp3_decoder"))});
     EXPECT_EQ(run.status, 1) << run;
     const auto outcomes = Outcomes(run);
@@ -159,8 +161,12 @@ TEST_F(ValidateTest, CrashingAndHangingModulesFailWithTheirReasonAndTheRunGoesOn
     EXPECT_THAT(outcomes.at(PathText(TestModule("e2e_crashing"))).reasons.at("install"), HasSubstr("crashed"));
     EXPECT_THAT(outcomes.at(PathText(TestModule("e2e_hanging"))).reasons.at("install"),
                 HasSubstr("did not finish within 2 s and was stopped"));
-    EXPECT_EQ(outcomes.at(PathText(Example("wav_decoder"))).result, "passed");
-    EXPECT_EQ(outcomes.at(PathText(Example("mp3_decoder"))).result, "passed");
+    // Each check once, however many workers it took: as many as in a run of the module alone.
+    const auto alone = Outcomes(Run({"validate", "--json", PathText(Example("wav_decoder"))}));
+    for (const char *example : {"wav_decoder", "mp3_decoder"}) {
+        EXPECT_EQ(outcomes.at(PathText(Example(example))).result, "passed") << example;
+        EXPECT_EQ(outcomes.at(PathText(Example(example))).checks, alone.at(PathText(Example("wav_decoder"))).checks) << example;
+    }
     // Modules without a record get no verdict.
     EXPECT_FALSE(fs::exists(Workspace() / "ZRPluginBase.cfg.verdicts"));
 }

@@ -92,6 +92,7 @@ int Run(const ParsedCommand &arguments)
         installed[i] = Guarded(*context, [&]() { return RunInstallCheck(*context); });
         contexts.push_back(std::move(context));
         report.Write({'D', i, {}, {}});
+        if (!installed[i]) report.Write({'F', i, {}, {}});
     }
     server.End();
     for (size_t i = 0; i < modules.size(); ++i) {
@@ -102,6 +103,7 @@ int Run(const ParsedCommand &arguments)
                 return true;
             });
             report.Write({'D', i, {}, {}});
+            report.Write({'F', i, {}, {}});
         }
         contexts[i].reset();
     }

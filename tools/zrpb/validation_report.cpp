@@ -94,6 +94,7 @@ std::optional<ReportLine> ParseReportLine(const std::string &text)
     switch (line.kind) {
     case 'M':
     case 'D':
+    case 'F':
         return fields.size() == 2 ? std::optional<ReportLine>(line) : std::nullopt;
     case 'S':
         if (fields.size() != 3) return std::nullopt;

@@ -5,7 +5,9 @@
 //   "M<TAB>i"                                  module i (0-based, of the list) begins
 //   "S<TAB>i<TAB>CHECK"                         a check of module i that calls the module begins
 //   "R<TAB>i<TAB>CHECK<TAB>PLUGIN<TAB>STATUS<TAB>REASON"   a result (STATUS passed, failed or note)
-//   "D<TAB>i"                                  module i is done
+//   "D<TAB>i"                                  module i's step is done (the worker installs every
+//                                              module first and checks them afterwards)
+//   "F<TAB>i"                                  module i is finished: all its results are in
 #pragma once
 
 #include "kit/handles.h"
@@ -37,7 +39,7 @@ struct ModuleValidation {
 const char *StatusText(ValidationStatus status);
 
 struct ReportLine {
-    char kind = 0; // 'M', 'S', 'R', 'D'
+    char kind = 0; // 'M', 'S', 'R', 'D', 'F'
     size_t module = 0;
     std::string check;
     ValidationResult result;

@@ -84,14 +84,14 @@ std::vector<ModuleValidation> ValidateInWorkers(const ValidationRequest &request
     if (ProgramPath().empty()) ThrowRefused("cannot find the tool's own program file for the worker process");
     std::vector<ModuleValidation> reports(request.modules.size());
     for (size_t i = 0; i < reports.size(); ++i) reports[i].path = kit::ToUtf8(request.modules[i]);
-    size_t next = 0;
-    for (unsigned run = 0; next < request.modules.size(); ++run) {
-        // A worker installs all its modules before it checks any: those after a module that
-        // ended it start again from nothing.
-        for (size_t i = next; i < reports.size(); ++i) reports[i].results.clear();
+    std::vector<size_t> pending(reports.size());
+    for (size_t i = 0; i < pending.size(); ++i) pending[i] = i;
+    for (unsigned run = 0; !pending.empty(); ++run) {
+        // What a dead worker found of the modules it had not finished is found again.
+        for (size_t module : pending) reports[module].results.clear();
         const ValidationFolder folder(run);
         std::string list;
-        for (size_t i = next; i < request.modules.size(); ++i) list += kit::ToUtf8(request.modules[i]) + "\n";
+        for (size_t module : pending) list += kit::ToUtf8(request.modules[module]) + "\n";
         if (FILE *file = _wfopen(folder.File("modules.txt").string<WCHAR>().c_str(), kit::FromUtf8("wb").c_str())) {
             std::fwrite(list.data(), 1, list.size(), file);
             std::fclose(file);
@@ -106,17 +106,17 @@ std::vector<ModuleValidation> ValidateInWorkers(const ValidationRequest &request
                                             kit::ToUtf8(reportFile.string<WCHAR>()), kit::ToUtf8(server), token,
                                             "--level", std::to_string(request.level), "--seed", std::to_string(request.seed)});
         ReportReader reader(reportFile.string<WCHAR>());
-        std::optional<size_t> running;
+        std::vector<bool> finished(pending.size(), false);
+        std::optional<size_t> running; // of pending
         std::string check = "load";
         Clock::time_point since = Clock::now();
         const auto limit = std::chrono::duration<double>(request.timeoutSeconds);
         const auto take = [&]() {
             for (const ReportLine &line : reader.ReadNew()) {
-                const size_t module = next + line.module;
-                if (module >= reports.size()) continue;
+                if (line.module >= pending.size()) continue;
                 switch (line.kind) {
                 case 'M':
-                    running = module;
+                    running = line.module;
                     check = "load";
                     since = Clock::now();
                     break;
@@ -124,11 +124,14 @@ std::vector<ModuleValidation> ValidateInWorkers(const ValidationRequest &request
                     check = line.check;
                     break;
                 case 'R':
-                    reports[module].results.push_back(line.result);
+                    reports[pending[line.module]].results.push_back(line.result);
                     break;
                 case 'D':
                     running.reset();
                     since = Clock::now();
+                    break;
+                case 'F':
+                    finished[line.module] = true;
                     break;
                 }
             }
@@ -147,14 +150,22 @@ std::vector<ModuleValidation> ValidateInWorkers(const ValidationRequest &request
         const ChildOutcome &ending = worker.Outcome();
         if (ending.ending == ChildOutcome::Ending::NotStarted)
             ThrowRefused("the validation's worker process did not start (" + ending.detail + ")");
-        if (!running) {
-            if (!timedOut && ending.ending == ChildOutcome::Ending::Exited && ending.code == 0) break;
+        const bool clean = !timedOut && ending.ending == ChildOutcome::Ending::Exited && ending.code == 0;
+        if (!running && !clean)
             ThrowRefused("the validation's worker process " + EndingText(ending, timedOut, OutsideModuleLimit.count()) +
                          " outside any module");
+        if (running) {
+            reports[pending[*running]].results.push_back(
+                {check, {}, ValidationStatus::Failed, EndingText(ending, timedOut, request.timeoutSeconds)});
+            finished[*running] = true;
         }
-        reports[*running].results.push_back(
-            {check, {}, ValidationStatus::Failed, EndingText(ending, timedOut, request.timeoutSeconds)});
-        next = *running + 1;
+        std::vector<size_t> next;
+        for (size_t i = 0; i < pending.size(); ++i)
+            if (!finished[i]) next.push_back(pending[i]);
+        // A worker that ended well has finished every module; one that did not, left nothing
+        // to repeat endlessly: the module it was in is settled.
+        if (clean || next.size() == pending.size()) break;
+        pending = std::move(next);
     }
     return reports;
 }
