@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The catalogue at work: installs what is missing, builds, registers the servers, installs
-# the example plugins into a fresh catalogue, shows what it holds, and runs a host that
-# creates each plugin and calls it.
+# the example plugins into a fresh catalogue, shows what it holds, validates them, and runs a
+# host that creates each plugin and calls it.
 #   scripts/demo.sh           the posix build
 #   scripts/demo.sh --win32   the win32 build, run under Wine in a 32-bit prefix
 #   scripts/demo.sh --win64   the win64 build, run under 64-bit Wine in a 64-bit prefix
@@ -74,6 +74,9 @@ if [ -z "$first_plugin" ]; then
   exit 1
 fi
 step show "$first_plugin" "$first_category"
+
+# Every installed module checked against the plugin API and its registrations, in a worker.
+step validate --installed --level 10
 
 # A host at work: it creates each plugin by its CLSID and calls it. A plugin registered by hand
 # has no class, and the host says so and goes on.
