@@ -92,14 +92,29 @@ std::set<std::string> ValidationServer::CataloguePlugins()
 
 std::vector<std::string> ValidationServer::InterfacesOf(const std::string &plugin, const std::string &category)
 {
-    GUID id;
-    if (FAILED(ParseGuid(category, id))) return {};
-    for (const PluginRecord &record : ReadPlugins(m_service.Get(), id))
-        if (kit::ToUtf8(record.plugin) == plugin) {
-            std::vector<std::string> interfaces;
-            for (const kit::WString &iid : record.interfaces) interfaces.push_back(kit::ToUtf8(iid));
-            return interfaces;
+    // Only the CLSIDs and the one plugin's interfaces are read: each table of a description
+    // is an object of the collections to create.
+    GUID id, wanted;
+    if (FAILED(ParseGuid(category, id)) || FAILED(ParseGuid(plugin, wanted))) return {};
+    kit::ComPtr<IZRPBPluginInfoEnumerator> plugins;
+    ThrowIfFailed(m_service->EnumeratePlugins(id, &plugins), "IZRPBRegistration::EnumeratePlugins");
+    VARIANT_BOOL more = VARIANT_FALSE;
+    while (SUCCEEDED(plugins->MoveNext(&more)) && more) {
+        kit::ComPtr<IZRPBPluginInfo> info;
+        GUID clsid;
+        if (FAILED(plugins->GetCurrent(&info)) || !info || FAILED(info->GetPluginClsid(&clsid)) || !IsEqualGUID(clsid, wanted))
+            continue;
+        kit::ComPtr<IZRStringList> list;
+        ThrowIfFailed(info->GetInterfaces(&list), "IZRPBPluginInfo::GetInterfaces");
+        LONG count = 0;
+        if (!list || FAILED(list->GetCount(&count))) return {};
+        std::vector<std::string> interfaces;
+        for (LONG i = 0; i < count; ++i) {
+            kit::BString item;
+            if (SUCCEEDED(list->GetItem(i, &item))) interfaces.push_back(kit::ToUtf8(item.Text()));
         }
+        return interfaces;
+    }
     return {};
 }
 
