@@ -45,7 +45,7 @@ std::string ValidationChecksHelp()
     std::string text;
     for (const ValidationCheck &check : ValidationChecks()) {
         std::string name(check.name);
-        name.resize(20, ' ');
+        name.resize(22, ' ');
         text += (check.level < 10 ? "  " : " ") + std::to_string(check.level) + "  " + name + std::string(check.rule) + "\n";
     }
     return text;
