@@ -76,7 +76,7 @@ STDMETHODIMP CZRPBRegistration::EndInstallation()
 STDMETHODIMP CZRPBRegistration::RecordModuleOutcome(BSTR path, LONG outcome, LONG code)
 {
     return WithRunner(this, __func__, [&](const ModuleInstallationRunner &runner) -> HRESULT {
-        if (IsMissing(path) || outcome < ZRPBModuleInstalled || outcome > ZRPBModuleUntrusted) return E_INVALIDARG;
+        if (IsMissing(path) || outcome < ZRPBModuleInstalled || outcome > ZRPBModuleFailedValidation) return E_INVALIDARG;
         return runner.recordOutcome(path, outcome, code, nullptr);
     });
 }

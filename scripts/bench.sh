@@ -35,6 +35,21 @@ cmake --build "$build" --target zrpb_bench
 # The program touches no registry entry, but keep the emulated one in the build tree anyway.
 export WINCOMPAT_REGISTRY="$build/bench-registry"
 
+# "scripts/bench.sh validate-goals": the validation's goals, timed as whole zrpb processes
+# (scripts/bench_validate.py, medians of 3); with ZRPB_BENCH_WINE=1 on the win32 build as well.
+if [ "${1:-}" = validate-goals ]; then
+  cmake --build "$build"
+  python3 "$root/scripts/bench_validate.py" "$build/bin" --repetitions "${ZRPB_BENCH_REPETITIONS:-3}"
+  if [ "${ZRPB_BENCH_WINE:-0}" = 1 ]; then
+    wine_build="$root/build/win32-bench"
+    cmake --preset win32 -B "$wine_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$wine_build"
+    WINEPREFIX="$wine_build/wineprefix" python3 "$root/scripts/bench_validate.py" "$wine_build/bin" \
+      --wine "$root/scripts/wine-run.sh" --repetitions "${ZRPB_BENCH_REPETITIONS:-3}"
+  fi
+  exit 0
+fi
+
 # "scripts/bench.sh install-goals": the tool's installation goals, timed as whole zrpb processes
 # (scripts/bench_install.py); with ZRPB_BENCH_WINE=1 on the win32 build under Wine as well.
 if [ "${1:-}" = install-goals ]; then

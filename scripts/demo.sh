@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The catalogue at work: installs what is missing, builds, registers the servers, installs
-# the example plugins into a fresh catalogue and shows what it holds.
+# the example plugins into a fresh catalogue, shows what it holds, validates them, and runs a
+# host that creates each plugin and calls it.
 #   scripts/demo.sh           the posix build
 #   scripts/demo.sh --win32   the win32 build, run under Wine in a 32-bit prefix
 #   scripts/demo.sh --win64   the win64 build, run under 64-bit Wine in a 64-bit prefix
@@ -50,6 +51,7 @@ if [ "$preset" != posix ]; then
   export WINEPREFIX="$demo_prefix"
   ext=.dll
   zrpb() { "$root/scripts/wine-run.sh" "--$preset" "$copy/zrpb.exe" "$@"; }
+  host() { "$root/scripts/wine-run.sh" "--$preset" "$copy/run_plugins.exe" "$@"; }
   # The prefix is made with the build's bitness before anything else of Wine's runs in it.
   "$root/scripts/wine-run.sh" "--$preset" cmd /c exit 0 >/dev/null 2>&1 || true
   # The tool takes Windows paths; Wine reaches the Unix file system through drive Z:.
@@ -58,6 +60,7 @@ else
   export WINCOMPAT_REGISTRY="$copy/registry"
   ext=.so
   zrpb() { "$copy/zrpb" "$@"; }
+  host() { "$copy/run_plugins" "$@"; }
   plugins="$copy/plugins"
 fi
 
@@ -81,3 +84,12 @@ if [ -z "$first_plugin" ]; then
   exit 1
 fi
 step show "$first_plugin" "$first_category"
+
+# Every installed module checked against the plugin API and its registrations, in a worker.
+step validate --installed --level 10
+
+# A host at work: it creates each plugin by its CLSID and calls it. A plugin registered by hand
+# has no class, and the host says so and goes on.
+step register "{0B1E8D2C-5A64-4F3B-9D21-7C0E6A4B3F10}" "{E25F4F17-BCE0-4940-9921-C9FA6D458ED7}" --name "EN=Registered By Hand"
+printf '\n$ run_plugins\n'
+host

@@ -217,11 +217,14 @@ WINCOMPAT_API LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult)
 WINCOMPAT_API LSTATUS RegCloseKey(HKEY hKey)
 {
     return Guarded([&]() -> LSTATUS {
-        KeyRef ref;
-        if (!ResolveHandle(hKey, ref)) return ERROR_INVALID_HANDLE;
-        if (ref.predefined) return ERROR_SUCCESS;
+        if (IsPredefined(hKey)) return ERROR_SUCCESS;
         return CloseHandle(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
     });
+}
+
+WINCOMPAT_API LSTATUS RegOverridePredefKey(HKEY hKey, HKEY hNewHKey)
+{
+    return Guarded([&]() -> LSTATUS { return OverridePredefined(hKey, hNewHKey); });
 }
 
 WINCOMPAT_API LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData,

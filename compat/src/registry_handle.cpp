@@ -1,6 +1,7 @@
 // The process's table of open registry handles.
 #include "registry_handle.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -75,6 +76,44 @@ HandleTable &Handles()
     return *table;
 }
 
+// The predefined keys that RegOverridePredefKey maps onto other keys: the key each stands for
+// in this process's registry functions (activation reads the hives themselves, as Windows's
+// does).
+class Overrides {
+public:
+    bool Find(HKEY key, KeyRef &out)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const auto found = m_keys.find(key);
+        if (found == m_keys.end()) return false;
+        out = found->second;
+        return true;
+    }
+    void Set(HKEY key, const KeyRef *ref)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (ref) m_keys[key] = *ref;
+        else m_keys.erase(key);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<HKEY, KeyRef> m_keys;
+};
+
+Overrides &OverriddenKeys()
+{
+    static Overrides *overrides = new Overrides; // outlives the static destructors of modules
+    return *overrides;
+}
+
+const Predefined *PredefinedKey(HKEY key)
+{
+    for (const Predefined &p : kPredefined)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
 bool StartsWith(const KeyPath &path, std::initializer_list<const char16_t *> names)
 {
     if (path.size() < names.size()) return false;
@@ -88,13 +127,27 @@ bool StartsWith(const KeyPath &path, std::initializer_list<const char16_t *> nam
 
 bool ResolveHandle(HKEY key, KeyRef &out)
 {
-    for (const Predefined &p : kPredefined) {
-        if (p.key == key) {
-            out = KeyRef{KeyPath{*p.hive}, 0, KEY_ALL_ACCESS, true};
-            return true;
-        }
+    if (const Predefined *p = PredefinedKey(key)) {
+        if (!OverriddenKeys().Find(key, out)) out = KeyRef{KeyPath{*p->hive}, 0, KEY_ALL_ACCESS, true};
+        return true;
     }
     return key && Handles().Get(key, out);
+}
+
+bool IsPredefined(HKEY key) { return PredefinedKey(key) != nullptr; }
+
+LSTATUS OverridePredefined(HKEY key, HKEY replacement)
+{
+    if (!PredefinedKey(key)) return ERROR_INVALID_HANDLE;
+    if (!replacement) {
+        OverriddenKeys().Set(key, nullptr);
+        return ERROR_SUCCESS;
+    }
+    // The key the replacement names now, held as a copy: the caller may close its handle.
+    KeyRef ref;
+    if (PredefinedKey(replacement) || !Handles().Get(replacement, ref)) return ERROR_INVALID_HANDLE;
+    OverriddenKeys().Set(key, &ref);
+    return ERROR_SUCCESS;
 }
 
 HKEY OpenHandle(const KeyPath &path, uint64_t id, REGSAM access)

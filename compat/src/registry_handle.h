@@ -13,8 +13,13 @@ struct KeyRef {
     bool predefined = false;
 };
 
-// False for a value that is neither a predefined key nor a handle that is still open.
+// False for a value that is neither a predefined key nor a handle that is still open. A
+// predefined key that RegOverridePredefKey replaced resolves to the replacement's key.
 bool ResolveHandle(HKEY key, KeyRef &out);
+bool IsPredefined(HKEY key);
+// RegOverridePredefKey: replacement is an open handle (not a predefined key), or null to
+// restore the key.
+LSTATUS OverridePredefined(HKEY key, HKEY replacement);
 HKEY OpenHandle(const KeyPath &path, uint64_t id, REGSAM access);
 bool CloseHandle(HKEY key);
 

@@ -1,12 +1,17 @@
-// The MP3 decoder plugin: decodes MPEG-1 Layer III audio. It sorts after the WAV decoder,
-// which hosts try first because it is cheaper.
-#include "media_categories.h"
-
-#include <zrpb/plugin.h>
+// The MP3 decoder plugin: decodes MPEG-1 Layer III audio (a frame of 417 bytes at 128 kbit/s).
+// It sorts after the WAV decoder, which hosts try first because it is cheaper.
+#include "decoder.h"
 
 namespace {
 
-const zrpb::PluginDescription Mp3Decoder = {
+zrpb::ServerCount g_server;
+
+class Mp3Decoder : public media::Decoder {
+public:
+    explicit Mp3Decoder(zrpb::ServerCount &server) noexcept : Decoder(server, {OLESTR("mp3 mp2"), 417}) {}
+};
+
+const zrpb::PluginDescription Mp3DecoderPlugin = {
     media::CLSID_Mp3Decoder,
     media::CATID_Decoders,
     OLESTR("Example Media Works"),
@@ -17,13 +22,20 @@ const zrpb::PluginDescription Mp3Decoder = {
     {{OLESTR("EN"), OLESTR("Decodes MPEG-1 Layer III audio streams.")},
      {OLESTR("DE"), OLESTR("Dekodiert Audiodatenströme im Format MPEG-1 Layer III.")}},
     OLESTR("20"),
-    {media::IID_IMediaDecoder, media::IID_IMediaSeeking},
+    {IID_IMediaDecoder, IID_IMediaSeeking},
 };
 
 } // namespace
 
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void **out)
+{
+    return zrpb::ServeClass<Mp3Decoder>(g_server, media::CLSID_Mp3Decoder, clsid, iid, out);
+}
+
+STDAPI DllCanUnloadNow() { return g_server.CanUnloadNow(); }
+
 STDAPI DllInstall(BOOL bInstall, LPCWSTR pszCmdLine)
 {
     (void)pszCmdLine;
-    return zrpb::InstallPlugin(bInstall, Mp3Decoder);
+    return zrpb::InstallServer(bInstall, Mp3DecoderPlugin, OLESTR("Both"));
 }

@@ -1,12 +1,18 @@
-// The WAV decoder plugin: decodes uncompressed PCM audio. Its module registers it in the
-// Decoders category when installed and removes it when uninstalled.
-#include "media_categories.h"
-
-#include <zrpb/plugin.h>
+// The WAV decoder plugin: decodes uncompressed PCM audio (16-bit stereo, four bytes a frame).
+// Its module serves the decoder as an in-process COM server and, when installed, registers its
+// class and its description in the Decoders category; uninstalled, it removes both.
+#include "decoder.h"
 
 namespace {
 
-const zrpb::PluginDescription WavDecoder = {
+zrpb::ServerCount g_server;
+
+class WavDecoder : public media::Decoder {
+public:
+    explicit WavDecoder(zrpb::ServerCount &server) noexcept : Decoder(server, {OLESTR("wav"), 4}) {}
+};
+
+const zrpb::PluginDescription WavDecoderPlugin = {
     media::CLSID_WavDecoder,
     media::CATID_Decoders,
     OLESTR("Example Media Works"),
@@ -17,13 +23,20 @@ const zrpb::PluginDescription WavDecoder = {
     {{OLESTR("EN"), OLESTR("Decodes uncompressed PCM audio from WAV files.")},
      {OLESTR("DE"), OLESTR("Dekodiert unkomprimiertes PCM-Audio aus WAV-Dateien.")}},
     OLESTR("10"),
-    {media::IID_IMediaDecoder, media::IID_IMediaSeeking},
+    {IID_IMediaDecoder, IID_IMediaSeeking},
 };
 
 } // namespace
 
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void **out)
+{
+    return zrpb::ServeClass<WavDecoder>(g_server, media::CLSID_WavDecoder, clsid, iid, out);
+}
+
+STDAPI DllCanUnloadNow() { return g_server.CanUnloadNow(); }
+
 STDAPI DllInstall(BOOL bInstall, LPCWSTR pszCmdLine)
 {
     (void)pszCmdLine;
-    return zrpb::InstallPlugin(bInstall, WavDecoder);
+    return zrpb::InstallServer(bInstall, WavDecoderPlugin, OLESTR("Both"));
 }

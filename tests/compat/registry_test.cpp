@@ -316,6 +316,32 @@ TEST_F(RegistryTest, PerUserClassesAreTheClassesRoot)
     EXPECT_EQ(ERROR_SUCCESS, Open(u"fromuser", seen));
 }
 
+TEST_F(RegistryTest, OverriddenPredefinedKeyStandsForItsReplacementUntilRestored)
+{
+    kit::RegistryKey capture;
+    ASSERT_EQ(ERROR_SUCCESS, Create(u"Capture", capture));
+    {
+        kit::RegistryKey replacement;
+        ASSERT_EQ(ERROR_SUCCESS, Open(u"Capture", replacement));
+        ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CLASSES_ROOT, replacement.Get()));
+    } // the override holds a copy of the closed handle
+    kit::RegistryKey written;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{X}\\InprocServer32", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &written, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, SetString(written.Get(), nullptr, u"captured.so"));
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_CLASSES_ROOT));
+    kit::RegistryKey seen;
+    EXPECT_EQ(ERROR_SUCCESS, Open(u"Capture\\CLSID\\{X}\\InprocServer32", seen));
+    // Other predefined keys and handles opened before keep their keys.
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(m_root.Get(), u"Capture", 0, KEY_READ, &seen));
+
+    EXPECT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{X}", 0, KEY_READ, &seen));
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CLASSES_ROOT, m_path.c_str(), 0, KEY_READ, &seen));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, RegOverridePredefKey(HKEY_CLASSES_ROOT, HKEY_CURRENT_USER));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, RegOverridePredefKey(m_root.Get(), capture.Get()));
+}
+
 TEST_F(RegistryTest, DeleteKeyRefusesKeysWithSubkeys)
 {
     kit::RegistryKey key;

@@ -197,12 +197,17 @@ TEST_F(LocationTest, ModulesGivenOneByOneAreJudgedInTheirOwnFolders)
     const fs::path module = PutModule(Folder("vendor", Private));
     EXPECT_EQ(Succeed({"install", "--module", PathText(module)}).out, "1 module: 1 installed\n");
 
-    // The folder opened to everyone afterwards: neither its install nor its uninstall loads it.
+    // The folder opened to everyone afterwards: neither its install, its validation nor its
+    // uninstall loads it.
     fs::permissions(module.parent_path(), Open);
     const std::string reason = "untrusted location: " + PathText(module.parent_path()) + " can be changed by every user";
     const ToolRun install = Run({"install", "--module", PathText(module), "--force"});
     EXPECT_EQ(install.status, 1) << install;
     EXPECT_THAT(install.err, HasSubstr(reason));
+    const ToolRun validate = Run({"validate", PathText(module)});
+    EXPECT_EQ(validate.status, 1) << validate;
+    EXPECT_THAT(validate.out, HasSubstr(reason + "; not loaded")) << validate;
+    EXPECT_EQ(Run({"validate", PathText(module), "--allow-untrusted"}).status, 0);
     const ToolRun uninstall = Run({"uninstall", PathText(module)});
     EXPECT_EQ(uninstall.status, 1) << uninstall;
     EXPECT_THAT(uninstall.err, HasSubstr(PathText(module) + ": " + reason + "; not loaded\n"));

@@ -12,6 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 
 class RecordsTest : public ToolTest {
@@ -170,12 +171,16 @@ TEST_F(RecordsTest, PruneRemovesNothingOfAFolderThatIsMissing)
 
 TEST_F(RecordsTest, CheckClassesReportsPluginsWithoutAServerForTheirClass)
 {
+    // The example plugin registers its class as it installs; one registered by hand has none.
     Put(Example("wav_decoder"), "wav");
     Succeed({"install", PathText(Folder())});
+    const std::string byHand = "{0B1E8D2C-5A64-4F3B-9D21-7C0E6A4B3F10}";
+    Succeed({"register", byHand, Decoders, "--name", "EN=By Hand"});
     const ToolRun check = Run({"check", "--classes"});
     EXPECT_EQ(check.status, 1) << check;
-    EXPECT_THAT(check.out, HasSubstr("plugin " + WavDecoder + " in category " + Decoders +
+    EXPECT_THAT(check.out, HasSubstr("plugin " + byHand + " in category " + Decoders +
                                      ": no in-process server is registered for its class"));
+    EXPECT_THAT(check.out, Not(HasSubstr(WavDecoder)));
 }
 
 } // namespace

@@ -34,6 +34,7 @@ if [ "$platform" = posix ]; then
   run() { "$@"; }
   plugins="$work/plugins/plugins"
   host="$work/host/list_plugins"
+  runner="$work/host/run_plugins"
   zrpb_exe="$sdk/bin/zrpb"
 else
   export WINEPREFIX="$work/wineprefix"
@@ -42,6 +43,7 @@ else
   run() { "$source_dir/scripts/wine-run.sh" "--$platform" "$@"; }
   plugins="Z:$work/plugins/plugins"
   host="$work/host/list_plugins.exe"
+  runner="$work/host/run_plugins.exe"
   zrpb_exe="$sdk/bin/zrpb.exe"
 fi
 zrpb() { run "$zrpb_exe" "$@" | tr -d '\r'; }
@@ -64,6 +66,15 @@ expected="{FBE76C38-ACC3-4906-838A-3BE11CCC2117}  WAV Decoder
 {63CF042E-F56A-4F9E-8538-DFC3ED229ED3}  MP3 Decoder"
 [ "$listed" = "$expected" ] || fail "the host example listed
 $listed
+instead of
+$expected"
+# The other host creates each plugin by its CLSID and calls it.
+ran=$(run "$runner" | tr -d '\r')
+expected="{FBE76C38-ACC3-4906-838A-3BE11CCC2117}  WAV Decoder: decodes wav, 176400 bytes into 44100 frames; seeks to 1500 ms
+{63CF042E-F56A-4F9E-8538-DFC3ED229ED3}  MP3 Decoder: decodes mp3 mp2, 176400 bytes into 423 frames; seeks to 1500 ms
+{F86AB3A4-5D2B-44EA-9C6D-51E82C37683F}  Video Renderer: rendered 25 frames"
+[ "$ran" = "$expected" ] || fail "the plugin-running host example printed
+$ran
 instead of
 $expected"
 zrpb server unregister >/dev/null

@@ -81,6 +81,8 @@ ParsedCommand ParseCommand(const CommandSpec &definition, const std::vector<std:
             if (equals != std::string::npos) ThrowCommandUsage(definition, "--" + name + " takes no value");
         } else if (equals != std::string::npos) {
             value = token.substr(equals + 1);
+        } else if (option->kind == OptionKind::OptionalValue) {
+            // Given bare: the next token is the command's own.
         } else if (i + 1 < tokens.size()) {
             value = tokens[++i];
         } else {
@@ -103,7 +105,8 @@ std::string CommandHelp(const CommandSpec &definition)
         size_t width = 0;
         for (const OptionSpec &option : definition.options) {
             std::string head = "--" + std::string(option.name);
-            if (option.kind != OptionKind::Flag) head += " " + std::string(option.valueName);
+            if (option.kind == OptionKind::OptionalValue) head += "[=" + std::string(option.valueName) + "]";
+            else if (option.kind != OptionKind::Flag) head += " " + std::string(option.valueName);
             width = std::max(width, head.size());
             heads.push_back(std::move(head));
         }

@@ -14,6 +14,7 @@ enum class OptionKind {
     Flag,     // --recurse
     Value,    // --lang EN, the last one given counts
     Repeated, // --name KEY=TEXT, every one counts, in order
+    OptionalValue, // --validate or --validate=5: a value only after "=", the last one given counts
 };
 
 struct OptionSpec {

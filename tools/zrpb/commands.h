@@ -30,10 +30,13 @@ const Command &ServerCommand();
 const Command &TypelibCommand();
 const Command &FindCommand();
 const Command &WatchCommand();
+const Command &ValidateCommand();
 // What "install" runs in its worker process.
 const Command &InstallWorkerCommand();
 // What "uninstall" runs in its worker process.
 const Command &UninstallWorkerCommand();
+// What "validate" runs in its worker process.
+const Command &ValidateWorkerCommand();
 
 // The whole tool: args are the program's arguments after its name, as UTF-8.
 int RunTool(const std::vector<std::string> &args);

@@ -5,6 +5,7 @@
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/install_report.h"
+#include "tools/zrpb/install_validation.h"
 #include "tools/zrpb/install_plan.h"
 #include "tools/zrpb/isolated_install.h"
 #include "tools/zrpb/location_check.h"
@@ -81,18 +82,25 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
 }
 
 std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options,
-                                        const std::vector<kit::WString> &modules)
+                                        const std::vector<kit::WString> &modules, int validateLevel)
 {
     const std::vector<PlannedModule> plan = PlanInstallation(modules, ReadModuleRecordsOf(ServerCatalogue()).records, options);
-    std::vector<WorkerRun> runs;
-    for (const PlannedModule &module : plan)
-        if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged)
-            runs.push_back({module.path, module.decision == ModuleDecision::RunChanged ? ZRPBInstallDropUnregistered : 0});
     // What only the tool saw of a module goes into its record through the module, as every
     // other record does.
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
     const kit::ComPtr<IZRPBModuleInstallation> records = ModuleInstallationOf(service);
+    std::vector<kit::WString> toRun;
+    for (const PlannedModule &module : plan)
+        if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) toRun.push_back(module.path);
+    const std::map<std::string, ModuleReport> refused =
+        validateLevel ? RefuseInvalidModules(toRun, validateLevel, request.timeoutSeconds, records.Get())
+                      : std::map<std::string, ModuleReport>();
+    std::vector<WorkerRun> runs;
+    for (const PlannedModule &module : plan)
+        if ((module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) &&
+            !refused.count(kit::ToUtf8(module.path)))
+            runs.push_back({module.path, module.decision == ModuleDecision::RunChanged ? ZRPBInstallDropUnregistered : 0});
     std::vector<ModuleReport> ran = InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
         ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
                       "IZRPBModuleInstallation::RecordModuleOutcome");
@@ -102,7 +110,10 @@ std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const Pla
     size_t next = 0;
     for (const PlannedModule &module : plan) {
         if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) {
-            if (next < ran.size()) reports.push_back(std::move(ran[next++]));
+            if (const auto found = refused.find(kit::ToUtf8(module.path)); found != refused.end())
+                reports.push_back(found->second);
+            else if (next < ran.size())
+                reports.push_back(std::move(ran[next++]));
             continue;
         }
         ModuleReport skipped;
@@ -128,6 +139,8 @@ int Run(const ParsedCommand &arguments)
     request.showProgress = !request.trace && IsTerminal(stdout);
     request.timeoutSeconds = TimeoutArgument(arguments, DefaultTimeoutSeconds);
     const bool inProcess = arguments.Flag("in-process");
+    const int validateLevel = InstallValidationLevel(arguments.Value("validate"));
+    if (inProcess && validateLevel) ThrowUsage("--validate does not apply to --in-process");
     if (inProcess && arguments.Flag("isolated")) ThrowUsage("--in-process and --isolated exclude each other");
     if (inProcess && arguments.Flag("timeout")) ThrowUsage("--timeout does not apply to --in-process");
     PlanOptions options;
@@ -160,7 +173,7 @@ int Run(const ParsedCommand &arguments)
 
     std::optional<std::vector<ModuleReport>> reports = inProcess
         ? InstallInProcess(request)
-        : std::optional<std::vector<ModuleReport>>(InstallSafely(request, options, checked.trusted));
+        : std::optional<std::vector<ModuleReport>>(InstallSafely(request, options, checked.trusted, validateLevel));
     if (!reports) return ExitSuccess;
     if (!allowUntrusted) {
         const std::vector<ModuleReport> refused = UntrustedReports(checked);
@@ -201,7 +214,8 @@ const Command &InstallCommand()
           {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
           {"in-process", OptionKind::Flag, "", "call the module's InstallPluginsEx in this process instead"},
           {"module", OptionKind::Flag, "", "install the module files given instead of a folder's"},
-          {"allow-untrusted", OptionKind::Flag, "", "load modules from locations that others can change as well"}},
+          {"allow-untrusted", OptionKind::Flag, "", "load modules from locations that others can change as well"},
+          {"validate", OptionKind::OptionalValue, "N", "validate each module first, at level N (1 to 8, default 5)"}},
          1,
          SIZE_MAX,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
@@ -238,7 +252,10 @@ const Command &InstallCommand()
          "--allow-untrusted loads them anyway and says so in the summary. The worker loads each\n"
          "module by its full path, its dependencies from its own folder, the tool's and the\n"
          "system's, never from the working folder or PATH (--in-process: as InstallPluginsEx\n"
-         "loads them, on the default search path)."},
+         "loads them, on the default search path).\n"
+         "--validate[=N] runs zrpb validate's checks up to level N on each module to be run\n"
+         "first (never level 9, which runs the module's uninstall); a module that fails is not\n"
+         "run but quarantined, with the failed check as its reason, and its verdict is kept."},
         Run};
     return command;
 }

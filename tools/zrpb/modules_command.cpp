@@ -7,6 +7,7 @@
 #include "tools/zrpb/module_records_reader.h"
 #include "tools/zrpb/module_states.h"
 #include "tools/zrpb/tool_paths.h"
+#include "tools/zrpb/verdict_file.h"
 
 #include "kit/text_conversion.h"
 
@@ -20,19 +21,40 @@ namespace {
 
 const char *OutcomeName(LONG outcome)
 {
-    static const char *const names[] = {"installed",          "DllInstall failed", "without DllInstall", "not loadable",
-                                        "crashed",            "ended the process", "timed out",
-                                        "untrusted"};
+    static const char *const names[] = {"installed", "DllInstall failed", "without DllInstall", "not loadable",
+                                        "crashed",   "ended the process", "timed out",          "untrusted",
+                                        "failed validation"};
     return outcome >= 0 && outcome < static_cast<LONG>(std::size(names)) ? names[outcome] : "unknown";
 }
 
-// A record's own reason, when it has one, says more than its outcome and code.
-std::string RecordReason(const ModuleRecord &record)
+// Why a module is not installed: a record's own reason, when it has one, says more than its
+// outcome and code; for one that failed its validation, the verdict says.
+std::string ReasonOf(const ModuleRecord &record, const std::vector<Verdict> &verdicts)
 {
-    return record.reason.empty() ? OutcomeReason(record.outcome, record.code) : record.reason;
+    if (!record.reason.empty()) return record.reason;
+    if (record.outcome != ZRPBModuleFailedValidation) return OutcomeReason(record.outcome, record.code);
+    const Verdict *verdict = FindVerdict(verdicts, record.path);
+    return "failed its validation at level " + std::to_string(record.code) + (verdict ? " (" + VerdictText(*verdict) + ")" : "");
 }
 
-void WriteJson(const std::vector<ModuleStatus> &states)
+void WriteVerdictJson(JsonWriter &writer, const Verdict &verdict)
+{
+    writer.Key("verdict");
+    writer.BeginObject();
+    writer.Key("level");
+    writer.Number(verdict.level);
+    writer.Key("result");
+    writer.String(verdict.passed ? "passed" : "failed");
+    writer.Key("when");
+    writer.String(UtcText(verdict.when, true));
+    writer.Key("failed");
+    writer.BeginArray();
+    for (const std::string &check : verdict.failedChecks) writer.String(check);
+    writer.EndArray();
+    writer.EndObject();
+}
+
+void WriteJson(const std::vector<ModuleStatus> &states, const std::vector<Verdict> &verdicts)
 {
     JsonWriter writer;
     writer.BeginObject();
@@ -54,7 +76,7 @@ void WriteJson(const std::vector<ModuleStatus> &states)
         writer.Key("code");
         writer.Number(record.code);
         writer.Key("reason");
-        writer.String(RecordReason(record));
+        writer.String(ReasonOf(record, verdicts));
         writer.Key("size");
         writer.Number(static_cast<long long>(record.size));
         writer.Key("modified");
@@ -72,6 +94,7 @@ void WriteJson(const std::vector<ModuleStatus> &states)
             writer.EndObject();
         }
         writer.EndArray();
+        if (const Verdict *verdict = FindVerdict(verdicts, record.path)) WriteVerdictJson(writer, *verdict);
         writer.EndObject();
     }
     writer.EndArray();
@@ -79,7 +102,7 @@ void WriteJson(const std::vector<ModuleStatus> &states)
     WriteOut(writer.Text());
 }
 
-void WriteText(const std::vector<ModuleStatus> &states)
+void WriteText(const std::vector<ModuleStatus> &states, const std::vector<Verdict> &verdicts)
 {
     if (states.empty()) {
         WriteOut("no modules recorded yet (zrpb install records them)\n");
@@ -91,9 +114,11 @@ void WriteText(const std::vector<ModuleStatus> &states)
         std::string state = StateName(status.state);
         state.resize(std::max<size_t>(state.size() + 2, 16), ' ');
         text += state + UtcText(record.when) + "  " + record.path;
-        const std::string reason = RecordReason(record);
+        const std::string reason = ReasonOf(record, verdicts);
         if (record.outcome != ZRPBModuleInstalled) text += ": " + reason;
         text += "\n";
+        if (const Verdict *verdict = FindVerdict(verdicts, record.path))
+            text += "    validated: " + VerdictText(*verdict) + " (" + UtcText(verdict->when) + ")\n";
         for (const ModulePlugin &plugin : record.plugins)
             text += "    " + plugin.plugin + " in category " + plugin.category + "\n";
     }
@@ -110,10 +135,11 @@ int Run(const ParsedCommand &arguments)
         WriteError("zrpb modules: cannot read the records file " + kit::ToUtf8(read.unreadable) +
                    " (no file, or not readable by this user); the modules are shown without records\n");
     const std::vector<ModuleStatus> states = ModuleStates(read.records);
+    const std::vector<Verdict> verdicts = ReadVerdicts(ServerCatalogue());
     if (arguments.Flag("json"))
-        WriteJson(states);
+        WriteJson(states, verdicts);
     else
-        WriteText(states);
+        WriteText(states, verdicts);
     return ExitSuccess;
 }
 
@@ -136,7 +162,8 @@ const Command &ModulesCommand()
          "folder is there, the file is not; zrpb prune removes its plugins); folder missing (the\n"
          "folder cannot be read, so nothing is known). --json adds each record's outcome and code,\n"
          "size, modification time and content hash. The records are the file\n"
-         "ZRPluginBase.cfg.modules beside the registered server's catalogue."},
+         "ZRPluginBase.cfg.modules beside the registered server's catalogue. A module that zrpb\n"
+         "validate checked shows its last verdict (the level, passed or the failed checks, when)."},
         Run};
     return command;
 }

@@ -16,8 +16,8 @@ std::vector<const Command *> AllCommands()
 {
     return {&ListCommand(),    &ShowCommand(),    &RegisterCommand(), &RemoveCommand(), &InstallCommand(), &UninstallCommand(),
             &ModulesCommand(), &CheckCommand(),   &PruneCommand(),    &ExportCommand(), &ImportCommand(),
-            &FindCommand(),    &WatchCommand(),   &ServerCommand(),   &TypelibCommand(), &InstallWorkerCommand(),
-            &UninstallWorkerCommand()};
+            &FindCommand(),    &WatchCommand(),   &ServerCommand(),   &TypelibCommand(), &ValidateCommand(),
+            &InstallWorkerCommand(), &UninstallWorkerCommand(), &ValidateWorkerCommand()};
 }
 
 const Command *FindCommand(const std::string &name)

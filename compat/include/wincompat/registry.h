@@ -66,6 +66,10 @@ EXTERN_C WINCOMPAT_API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD 
                                              PHKEY phkResult);
 EXTERN_C WINCOMPAT_API LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult);
 EXTERN_C WINCOMPAT_API LSTATUS RegCloseKey(HKEY hKey);
+// From now on, in this process, hKey (a predefined key) stands for the key hNewHKey names (the
+// handle may be closed afterwards); a null hNewHKey restores it. As on Windows, COM activation
+// reads the hives themselves and sees no override.
+EXTERN_C WINCOMPAT_API LSTATUS RegOverridePredefKey(HKEY hKey, HKEY hNewHKey);
 EXTERN_C WINCOMPAT_API LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
                                               const BYTE *lpData, DWORD cbData);
 EXTERN_C WINCOMPAT_API LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved,
