@@ -19,8 +19,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Between two writes of collected changes at least this many times the last write's own time
+// passes: the writes then take at most a fifth of the installation, whatever the size.
+constexpr int WriteCostFactor = 4;
+
 // The plugins of the module whose DllInstall this thread runs, while it runs.
 thread_local std::vector<ModulePlugin> *t_moduleRegistrations = nullptr;
+// Where a worker that hands its changes over keeps the operations of that module.
+thread_local std::vector<CCatalogueOperation> *t_moduleOperations = nullptr;
 
 // Without memory for the note the module's record lacks the plugin, and the commit stands.
 void NoteRegistration(const CCatalogueOperation &operation) noexcept
@@ -82,6 +88,20 @@ public:
         return hr;
     }
 
+    // While a worker hands its changes over, nothing collected is written: the collection
+    // only lets the process see them.
+    void HandOver() noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        ++m_handingOver;
+    }
+
+    void EndHandOver() noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        --m_handingOver;
+    }
+
     void WriteIfDue() noexcept
     {
         const std::lock_guard<std::mutex> guard(m_lock);
@@ -123,6 +143,7 @@ public:
             throw;
         }
         NoteRegistration(operation);
+        if (t_moduleOperations) t_moduleOperations->push_back(operation);
         // Also checked here, so that a module that commits and then runs for long does not keep
         // what earlier modules collected from the file for all that time.
         if (Due()) WriteUnreported();
@@ -150,12 +171,20 @@ private:
         if (FAILED(WritePending())) kit::ClearErrorDetail();
     }
 
-    bool Due() const { return Clock::now() - m_lastWrite >= CollectedChangesWriteInterval; }
+    // A write costs what the whole file costs, so a catalogue that grows with the installation
+    // would make writes at a fixed interval take ever more of it: the interval grows with the
+    // time the last write took, and writing keeps to a bounded share of the installation.
+    bool Due() const
+    {
+        const auto interval = std::max<Clock::duration>(CollectedChangesWriteInterval, m_lastWriteCost * WriteCostFactor);
+        return Clock::now() - m_lastWrite >= interval;
+    }
 
     // With m_lock held. The pending operations leave the list only once they are in the file,
     // and the records taken before them only once they are in theirs.
     HRESULT WritePending() noexcept
     {
+        if (m_handingOver != 0) return S_OK;
         std::vector<CCatalogueOperation> pending;
         std::vector<ModuleRecord> records;
         try {
@@ -166,9 +195,11 @@ private:
             return E_OUTOFMEMORY;
         }
         if (pending.empty() && records.empty()) return S_OK;
+        const Clock::time_point started = Clock::now();
         HRESULT hr = pending.empty() ? S_OK : WriteOperations(m_path, pending, true);
         // A failing file is tried again after the next interval, not after every module.
         m_lastWrite = Clock::now();
+        m_lastWriteCost = m_lastWrite - started;
         if (FAILED(hr)) return hr;
         {
             const std::lock_guard<std::mutex> guard(m_pendingLock);
@@ -191,8 +222,10 @@ private:
 
     std::mutex m_lock;
     unsigned m_count = 0;
+    unsigned m_handingOver = 0;
     UINT m_errorModeBefore = 0;
     Clock::time_point m_lastWrite;
+    Clock::duration m_lastWriteCost{};
 
     std::mutex m_pendingLock;
     kit::WString m_path; // the catalogue the pending operations are for
@@ -237,7 +270,30 @@ HRESULT InstallationScope::Finish() noexcept
 {
     if (m_finished) return S_OK;
     m_finished = true;
-    return TheInstallations().End();
+    const HRESULT hr = TheInstallations().End();
+    if (m_handingOver) TheInstallations().EndHandOver();
+    return hr;
+}
+
+void InstallationScope::HandOver() noexcept
+{
+    if (m_handingOver || m_finished) return;
+    m_handingOver = true;
+    TheInstallations().HandOver();
+}
+
+void InstallationScope::KeepOperations(std::vector<CCatalogueOperation> *operations) noexcept
+{
+    t_moduleOperations = operations;
+}
+
+HRESULT InstallationScope::Apply(const CCatalogueOperation &operation) noexcept
+{
+    return kit::ComBoundary([&]() -> HRESULT {
+        const HRESULT hr = TheInstallations().Collect(operation);
+        // The installation is this scope's, so it takes every operation while it runs.
+        return hr == S_FALSE ? E_UNEXPECTED : hr;
+    });
 }
 
 } // namespace install

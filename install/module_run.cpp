@@ -22,32 +22,39 @@ void DropUnregistered(const std::vector<ModulePlugin> &earlier, const std::vecto
 
 } // namespace
 
-ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
-                        const std::vector<ModulePlugin> *earlier) noexcept
+ModuleOutcome LoadAndInstall(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                             std::vector<ModulePlugin> &plugins) noexcept
 {
     ModuleOutcome outcome;
-    std::vector<ModulePlugin> plugins;
     trace.Print(TraceStep::Path, path);
     kit::ModuleHandle module(LoadLibraryW(path));
     trace.Print(TraceStep::Loaded);
     if (!module) {
         outcome.code = static_cast<LONG>(GetLastError());
-    } else {
-        outcome.result = ZRPBModuleNoEntryPoint;
-        if (const auto entry = kit::ModuleExport<DllInstallEntry>(module.Get(), DllInstallName)) {
-            trace.Print(TraceStep::EntryFound);
-            // What a module reports of its own installation goes into its record only; the
-            // next module is installed either way.
-            installation.BeginModule();
-            const HRESULT hr = entry(TRUE, nullptr);
-            plugins = installation.EndModule();
-            outcome.result = FAILED(hr) ? ZRPBModuleEntryFailed : ZRPBModuleInstalled;
-            outcome.code = hr;
-            trace.Print(TraceStep::Installed);
-        }
-        module.Reset();
-        trace.Print(TraceStep::Freed);
+        return outcome;
     }
+    outcome.result = ZRPBModuleNoEntryPoint;
+    if (const auto entry = kit::ModuleExport<DllInstallEntry>(module.Get(), DllInstallName)) {
+        trace.Print(TraceStep::EntryFound);
+        // What a module reports of its own installation goes into its record only; the
+        // next module is installed either way.
+        installation.BeginModule();
+        const HRESULT hr = entry(TRUE, nullptr);
+        plugins = installation.EndModule();
+        outcome.result = FAILED(hr) ? ZRPBModuleEntryFailed : ZRPBModuleInstalled;
+        outcome.code = hr;
+        trace.Print(TraceStep::Installed);
+    }
+    module.Reset();
+    trace.Print(TraceStep::Freed);
+    return outcome;
+}
+
+ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                        const std::vector<ModulePlugin> *earlier) noexcept
+{
+    std::vector<ModulePlugin> plugins;
+    const ModuleOutcome outcome = LoadAndInstall(path, trace, installation, plugins);
     try {
         if (earlier && outcome.result == ZRPBModuleInstalled) DropUnregistered(*earlier, plugins);
         installation.Record(NewModuleRecord(path, outcome.result, outcome.code, std::move(plugins)));
@@ -55,6 +62,24 @@ ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationSco
         // Without its record the module is only run again next time.
     }
     installation.WriteIfDue();
+    return outcome;
+}
+
+ModuleOutcome HandOverModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                             ModuleChanges &changes) noexcept
+{
+    std::vector<ModulePlugin> plugins;
+    changes = ModuleChanges();
+    installation.HandOver();
+    installation.KeepOperations(&changes.operations);
+    const ModuleOutcome outcome = LoadAndInstall(path, trace, installation, plugins);
+    installation.KeepOperations(nullptr);
+    try {
+        changes.record = NewModuleRecord(path, outcome.result, outcome.code, std::move(plugins));
+    } catch (...) {
+        // Handed over without its record, the module is only run again next time.
+        changes.record = ModuleRecord();
+    }
     return outcome;
 }
 

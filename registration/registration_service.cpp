@@ -20,6 +20,7 @@ kit::InterfaceTable CZRPBRegistration::InterfaceTable() noexcept
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelper),
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelperEx),
         kit::Serve<CZRPBRegistration, IZRPBModuleInstallation>(IID_IZRPBModuleInstallation),
+        kit::Serve<CZRPBRegistration, IZRPBModuleHandOver>(IID_IZRPBModuleHandOver),
         kit::Serve<CZRPBRegistration, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;

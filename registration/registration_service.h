@@ -24,8 +24,10 @@ class CZRPBRegistration
       public IDispatchImpl<IZRPBRegistration, &IID_IZRPBRegistration, &LIBID_ZRPluginBaseLib, 1, 0>,
       public IZRPBInstallationHelperEx,
       public IZRPBModuleInstallation,
+      public IZRPBModuleHandOver,
       public kit::SupportErrorInfoImpl<&IID_IZRPBRegistration, &IID_IZRPBInstallationHelper,
-                                       &IID_IZRPBInstallationHelperEx, &IID_IZRPBModuleInstallation> {
+                                       &IID_IZRPBInstallationHelperEx, &IID_IZRPBModuleInstallation,
+                                       &IID_IZRPBModuleHandOver> {
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
 
@@ -52,6 +54,10 @@ public:
     STDMETHOD(EndInstallation)() override;
     STDMETHOD(RecordModuleOutcome)(BSTR path, LONG outcome, LONG code) override;
     STDMETHOD(ForgetModule)(BSTR path) override;
+
+    // IZRPBModuleHandOver (registration_service_hand_over.cpp)
+    STDMETHOD(RunModule)(BSTR path, LONG flags, LONG *outcome, LONG *code, BSTR *changes) override;
+    STDMETHOD(ApplyModuleChanges)(BSTR changes, LONG flags) override;
 
     CZRPBRegistration();
     ~CZRPBRegistration();

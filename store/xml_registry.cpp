@@ -84,6 +84,24 @@ TiXmlElement *FindKeyElement(TiXmlElement *keys, std::string_view name, CSharedF
     return nullptr;
 }
 
+// A version changed in place keeps the indexes of its key lists true through the change
+// (CXmlRegistry::OnTree): null when the list has none, or the tree is no such version's.
+KeyIndex *IndexToChange(CSharedForms *forms, TiXmlElement *keys)
+{
+    return forms ? forms->MadeForChange<KeyIndex>(keys) : nullptr;
+}
+
+// Before a key leaves such a tree: the forms made from its own key lists go with it, so that
+// none is found again by an element made later at the same address.
+void ForgetFormsWithin(CSharedForms *forms, const TiXmlElement *key)
+{
+    if (!forms) return;
+    for (const TiXmlElement *child = key->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        if (child->ValueStr() == kKeys) forms->Forget(child);
+        ForgetFormsWithin(forms, child);
+    }
+}
+
 // Values are matched in UTF-16, unit by unit.
 TiXmlElement *FindValue(TiXmlElement *values, const WCHAR *name)
 {
@@ -127,13 +145,22 @@ CXmlRegistry CXmlRegistry::OnTree(TiXmlElement *element) noexcept
     return handle;
 }
 
+CXmlRegistry CXmlRegistry::OnTree(TiXmlElement *element, CSharedForms *forms) noexcept
+{
+    CXmlRegistry handle = OnTree(element);
+    handle.m_changedForms = forms;
+    return handle;
+}
+
+std::type_index CXmlRegistry::KeyIndexForm() noexcept { return typeid(KeyIndex); }
+
 TiXmlElement *CXmlRegistry::Element() const
 {
     Follow();
     return m_element;
 }
 
-CSharedForms *CXmlRegistry::SharedForms() const noexcept { return m_document ? m_document->SharedForms() : nullptr; }
+CSharedForms *CXmlRegistry::SharedForms() const noexcept { return m_document ? m_document->SharedForms() : m_changedForms; }
 
 HRESULT CXmlRegistry::LoadStatus() const noexcept { return m_document ? m_document->LoadStatus() : E_HANDLE; }
 
@@ -178,6 +205,7 @@ HRESULT CXmlRegistry::EnsureKey()
     MarkModified();
     TiXmlElement *key = AppendElement(keys, kKey);
     key->SetAttribute(kId, m_name.c_str());
+    if (KeyIndex *index = IndexToChange(m_changedForms, keys)) index->emplace(AttributeText(key, kId), key);
     m_element = key;
     return S_OK;
 }
@@ -194,6 +222,7 @@ HRESULT CXmlRegistry::OpenKey(std::string_view name, CXmlRegistry &out)
     Follow();
     if (!m_element) return E_HANDLE;
     CXmlRegistry child(m_document, nullptr, m_element, std::string(name));
+    child.m_changedForms = m_changedForms;
     child.EnsureKey();
     out = std::move(child);
     return S_OK;
@@ -214,11 +243,15 @@ HRESULT CXmlRegistry::DeleteSubKey(std::string_view name)
     if (!m_element) return S_FALSE;
     TiXmlElement *keys = m_element->FirstChildElement(kKeys);
     if (!keys) return S_FALSE;
-    if (!FindKeyElement(keys, name)) return S_FALSE;
+    if (!FindKeyElement(keys, name, SharedForms())) return S_FALSE;
     PrepareChange();
     keys = m_element->FirstChildElement(kKeys);
     MarkModified();
-    keys->RemoveChild(FindKeyElement(keys, name));
+    TiXmlElement *gone = FindKeyElement(keys, name, SharedForms());
+    // A later key of the same name may now be the first: the list's index is made again.
+    if (m_changedForms) m_changedForms->Forget(keys);
+    ForgetFormsWithin(m_changedForms, gone);
+    keys->RemoveChild(gone);
     return S_OK;
 }
 
@@ -230,10 +263,22 @@ HRESULT CXmlRegistry::PutSubKey(std::string_view name, const TiXmlElement &key)
     MarkModified();
     TiXmlElement *keys = m_element->FirstChildElement(kKeys);
     if (!keys) keys = AppendElement(m_element, kKeys);
-    if (TiXmlElement *existing = FindKeyElement(keys, name))
-        keys->ReplaceChild(existing, key);
-    else
-        keys->InsertEndChild(key);
+    KeyIndex *index = IndexToChange(m_changedForms, keys);
+    TiXmlNode *put = nullptr;
+    if (TiXmlElement *existing = FindKeyElement(keys, name, SharedForms())) {
+        if (index) index->erase(name);
+        ForgetFormsWithin(m_changedForms, existing);
+        put = keys->ReplaceChild(existing, key);
+    } else {
+        put = keys->InsertEndChild(key);
+    }
+    if (index && put && put->ToElement()) {
+        // The index names the first key of each name; a copy named otherwise than name may not be.
+        if (name == AttributeText(put->ToElement(), kId))
+            index->emplace(AttributeText(put->ToElement(), kId), put->ToElement());
+        else
+            m_changedForms->Forget(keys);
+    }
     return S_OK;
 }
 
@@ -320,7 +365,9 @@ HRESULT CXmlRegistry::FindKey(std::string_view name, CXmlRegistry &out) const
         out = CXmlRegistry();
         return S_FALSE;
     }
+    CSharedForms *changedForms = m_changedForms;
     out = CXmlRegistry(m_document, key, element, std::string(AttributeText(key, kId)));
+    out.m_changedForms = changedForms;
     return S_OK;
 }
 
@@ -336,6 +383,7 @@ std::vector<CXmlSubKey> CXmlRegistry::SubKeys() const
         const char *id = AttributeText(key, kId);
         TiXmlElement *first = firstOfName.try_emplace(id, key).first->second;
         subKeys.push_back({Wide(id), CXmlRegistry(m_document, first, element, id)});
+        subKeys.back().key.m_changedForms = m_changedForms;
     }
     return subKeys;
 }
