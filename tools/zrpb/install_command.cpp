@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace zrpb {
 
@@ -36,6 +37,20 @@ double TimeoutArgument(const ParsedCommand &arguments)
     if (text->empty() || *end != 0 || !(seconds > 0) || seconds > 86400)
         ThrowUsage("--timeout \"" + *text + "\": expected a number of seconds above 0");
     return seconds;
+}
+
+// --jobs N: the workers at once; 0 is the number of processors, at most eight.
+unsigned JobsArgument(const ParsedCommand &arguments)
+{
+    const std::optional<std::string> text = arguments.Value("jobs");
+    if (!text) return 1;
+    char *end = nullptr;
+    const unsigned long jobs = std::strtoul(text->c_str(), &end, 10);
+    if (text->empty() || *end != 0 || (*text)[0] == '-' || jobs > 64)
+        ThrowUsage("--jobs \"" + *text + "\": expected a number of workers from 0 to 64");
+    if (jobs != 0) return static_cast<unsigned>(jobs);
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(processors, 1u, 8u);
 }
 
 // The module's installation in this process. Its trace is always asked for and read from
@@ -102,10 +117,14 @@ std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const Pla
     const ComApartment apartment;
     const kit::ComPtr<IZRPBRegistration> service = CreateRegistrationService();
     const kit::ComPtr<IZRPBModuleInstallation> records = ModuleInstallationOf(service);
-    std::vector<ModuleReport> ran = InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
+    // The workers write nothing: what their modules did reaches the files through this
+    // installation, in the order of the plan.
+    ThrowIfFailed(records->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
+    std::vector<ModuleReport> ran = InstallInWorker(request, runs, *records.Get(), [&](const kit::WString &path, LONG outcome, LONG code) {
         ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
                       "IZRPBModuleInstallation::RecordModuleOutcome");
     });
+    ThrowIfFailed(records->EndInstallation(), "writing the installation's changes");
     // In the order of the search, the skipped ones among them.
     std::vector<ModuleReport> reports;
     size_t next = 0;
@@ -131,7 +150,9 @@ int Run(const ParsedCommand &arguments)
     request.trace = arguments.Flag("trace");
     request.showProgress = !request.trace && IsTerminal(stdout);
     request.timeoutSeconds = TimeoutArgument(arguments);
+    request.jobs = JobsArgument(arguments);
     const bool inProcess = arguments.Flag("in-process");
+    if (inProcess && arguments.Flag("jobs")) ThrowUsage("--jobs does not apply to --in-process");
     if (inProcess && arguments.Flag("isolated")) ThrowUsage("--in-process and --isolated exclude each other");
     if (inProcess && arguments.Flag("timeout")) ThrowUsage("--timeout does not apply to --in-process");
     PlanOptions options;
@@ -178,6 +199,7 @@ const Command &InstallCommand()
           {"recurse", OptionKind::Flag, "", "search sub-folders whose names match as well"},
           {"trace", OptionKind::Flag, "", "print the installation's trace"},
           {"timeout", OptionKind::Value, "S", "seconds one module's DllInstall may take (default 30)"},
+          {"jobs", OptionKind::Value, "N", "workers that install modules at once (default 1; 0: one a processor, at most 8)"},
           {"force", OptionKind::Flag, "", "run every module, also those unchanged since their last run"},
           {"retry", OptionKind::Flag, "", "run the quarantined modules again as well"},
           {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
@@ -185,12 +207,17 @@ const Command &InstallCommand()
          1,
          1,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
-         "NULL) called; the module registers its plugins itself. The modules run one after another\n"
-         "in a worker process of the tool, their registrations collected and written together. A\n"
-         "module that crashes the worker, ends its process, fails or takes longer than --timeout\n"
-         "is reported once with its path and the reason, and a new worker goes on with the\n"
-         "modules after it (and with those whose registrations the dead worker had not written\n"
-         "yet). The workers end with the tool. The exit status is 1 when a module failed.\n"
+         "NULL) called; the module registers its plugins itself. The modules run one at a time in\n"
+         "a worker process of the tool, which writes nothing: the tool applies what each module\n"
+         "registered, in the order of the modules, and writes it together. With --jobs N, N\n"
+         "workers run modules at once, each taking the next module when it is done; the files\n"
+         "are the same as with one, for modules that register without reading what others\n"
+         "registered (a module then cannot see what a module beside it registers). A module that\n"
+         "crashes its worker, ends its process, fails or takes longer than --timeout is reported\n"
+         "once with its path and the reason, and a new worker goes on; a module whose worker was\n"
+         "killed from outside is tried once more first. Each worker makes way for a fresh one\n"
+         "after some hundred modules. The workers end with the tool. The exit status is 1 when a\n"
+         "module failed.\n"
          "Every run is recorded beside the catalogue (zrpb modules lists the records). A module\n"
          "runs again only when its file changed (its size or time, and then its content), and a\n"
          "module whose last run did not install it is quarantined: not loaded again until its\n"

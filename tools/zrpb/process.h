@@ -26,6 +26,11 @@ void PrepareStandardStreams();
 void ReportFileSizeLimit();
 
 bool IsTerminal(std::FILE *stream);
+// The width of the terminal that standard output shows in, in characters; 0 when unknown.
+unsigned TerminalColumns();
+// Whether a child's crash code is a signal that stops a process from outside (a kill), which
+// the child's own code does not raise; never on a platform that cannot tell.
+bool IsStopSignal(unsigned long code);
 
 // Around a call into the module whose trace is to be read: the C run-time's wide output is
 // turned into UTF-8 (line ends may come as CR LF), and back to the tool's bytes afterwards.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -71,6 +72,14 @@ void PrepareStandardStreams() {}
 void ReportFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool IsTerminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
+
+unsigned TerminalColumns()
+{
+    winsize size{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+bool IsStopSignal(unsigned long code) { return code == SIGKILL || code == SIGTERM; }
 
 // The platform's wide output writes UTF-8 already.
 void BeginWideOutput() {}
