@@ -184,13 +184,21 @@ TEST_F(InstallTest, AWorkerKilledFromOutsideCostsNoOtherModulesRegistration)
     SetVariable("E2E_HANGING_PID_FILE", pidFile);
     ToolRun tool;
     std::thread run([&] { tool = Run({"install", PathText(folder), "--timeout", "600"}); });
-    unsigned long worker = 0;
-    for (int waited = 0; waited < 30000 && worker == 0; waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::ifstream(pidFile) >> worker;
+    // A kill from outside is not the module's doing where the platform can tell: a fresh worker
+    // tries it once more, and the second kill is put down to it.
+    const int kills = zrpb::IsStopSignal(9) ? 2 : 1;
+    unsigned long killed = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        unsigned long worker = 0;
+        for (int waited = 0; waited < 30000 && (worker == 0 || worker == killed); waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ifstream(pidFile) >> worker;
+        }
+        EXPECT_NE(worker, killed) << "the hanging module did not run again";
+        if (worker == killed) break;
+        Kill(worker);
+        killed = worker;
     }
-    EXPECT_NE(worker, 0u) << "the hanging module never ran";
-    if (worker != 0) Kill(worker);
     run.join();
     SetVariable("E2E_HANGING_PID_FILE", {});
     EXPECT_EQ(tool.status, 1) << tool;
