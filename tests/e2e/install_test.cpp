@@ -179,32 +179,38 @@ TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
 TEST_F(InstallTest, AWorkerKilledFromOutsideCostsNoOtherModulesRegistration)
 {
     RegisterServers();
-    const fs::path folder = ExamplesWith("killed", {"e2e_hanging"});
-    const fs::path pidFile = Workspace() / "worker.pid";
-    SetVariable("E2E_HANGING_PID_FILE", pidFile);
-    ToolRun tool;
-    std::thread run([&] { tool = Run({"install", PathText(folder), "--timeout", "600"}); });
-    // A kill from outside is not the module's doing where the platform can tell: a fresh worker
-    // tries it once more, and the second kill is put down to it.
-    const int kills = zrpb::IsStopSignal(9) ? 2 : 1;
-    unsigned long killed = 0;
-    for (int kill = 0; kill < kills; ++kill) {
-        unsigned long worker = 0;
-        for (int waited = 0; waited < 30000 && (worker == 0 || worker == killed); waited += 20) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::ifstream(pidFile) >> worker;
+    // With one worker, and with one killed while others run.
+    for (const char *jobs : {"1", "3"}) {
+        const fs::path folder = ExamplesWith((std::string("killed-") + jobs).c_str(), {"e2e_hanging"});
+        const fs::path pidFile = Workspace() / "worker.pid";
+        fs::remove(pidFile);
+        SetVariable("E2E_HANGING_PID_FILE", pidFile);
+        ToolRun tool;
+        std::thread run([&] { tool = Run({"install", PathText(folder), "--timeout", "600", "--jobs", jobs}); });
+        // A kill from outside is not the module's doing where the platform can tell: a fresh
+        // worker tries it once more, and the second kill is put down to it.
+        const int kills = zrpb::IsStopSignal(9) ? 2 : 1;
+        unsigned long killed = 0;
+        for (int kill = 0; kill < kills; ++kill) {
+            unsigned long worker = 0;
+            for (int waited = 0; waited < 30000 && (worker == 0 || worker == killed); waited += 20) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::ifstream(pidFile) >> worker;
+            }
+            EXPECT_NE(worker, killed) << "the hanging module did not run again";
+            if (worker == killed) break;
+            Kill(worker);
+            killed = worker;
         }
-        EXPECT_NE(worker, killed) << "the hanging module did not run again";
-        if (worker == killed) break;
-        Kill(worker);
-        killed = worker;
+        run.join();
+        SetVariable("E2E_HANGING_PID_FILE", {});
+        EXPECT_EQ(tool.status, 1) << tool;
+        EXPECT_EQ(tool.out, "4 modules: 3 installed, 1 failed\n") << tool;
+        EXPECT_THAT(Lines(tool.err), ElementsAre(HasSubstr(PathText(folder / (std::string("e2e_hanging") + E2E_MODULE_SUFFIX)))));
+        EXPECT_THAT(Lines(Succeed({"list"}).out), UnorderedElementsAre(Decoders + "  2 plugins", Renderers + "  1 plugin"));
+        // Each module recorded once, the killed one quarantined.
+        EXPECT_EQ(Succeed({"install", PathText(folder), "--jobs", jobs}).out, "4 modules: 0 installed, 3 unchanged, 1 quarantined\n");
     }
-    run.join();
-    SetVariable("E2E_HANGING_PID_FILE", {});
-    EXPECT_EQ(tool.status, 1) << tool;
-    EXPECT_EQ(tool.out, "4 modules: 3 installed, 1 failed\n") << tool;
-    EXPECT_THAT(Lines(tool.err), ElementsAre(HasSubstr(PathText(folder / (std::string("e2e_hanging") + E2E_MODULE_SUFFIX)))));
-    EXPECT_THAT(Lines(Succeed({"list"}).out), UnorderedElementsAre(Decoders + "  2 plugins", Renderers + "  1 plugin"));
 }
 
 TEST_F(InstallTest, AFolderThatDoesNotExistIsReportedInBothModes)
