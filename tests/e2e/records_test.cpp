@@ -86,6 +86,26 @@ TEST_F(RecordsTest, AChangedModulesDroppedPluginLosesItsRegistration)
     EXPECT_THAT(listed, ::testing::Not(::testing::Contains(HasSubstr(WavDecoder))));
 }
 
+TEST_F(RecordsTest, APluginThatAnotherModulesRecordListsStaysWhenAChangedModuleDropsIt)
+{
+    // Two modules register the same plugin; the first one's next version no longer does.
+    Put(Example("wav_decoder"), "one");
+    Put(Example("wav_decoder"), "two");
+    Succeed({"install", PathText(Folder())});
+    Put(Example("mp3_decoder"), "one");
+    for (const char *jobs : {"1", "2"}) {
+        const ToolRun tool = Succeed({"install", PathText(Folder()), "--jobs", jobs, "--force"});
+        EXPECT_EQ(tool.out, "2 modules: 2 installed\n") << tool;
+        const std::vector<std::string> listed = Lines(Succeed({"list", Decoders}).out);
+        EXPECT_THAT(listed, ::testing::Contains(HasSubstr(Mp3Decoder)));
+        EXPECT_THAT(listed, ::testing::Contains(HasSubstr(WavDecoder))) << "two's record still lists it";
+    }
+    // Once no record lists it, it goes.
+    Put(Example("mp3_decoder"), "two");
+    Succeed({"install", PathText(Folder())});
+    EXPECT_THAT(Lines(Succeed({"list", Decoders}).out), ::testing::Not(::testing::Contains(HasSubstr(WavDecoder))));
+}
+
 TEST_F(RecordsTest, ALostOrDamagedRecordFileCostsAFullInstallationAndNoRegistration)
 {
     Put(Example("wav_decoder"), "wav");
