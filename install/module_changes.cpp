@@ -70,9 +70,10 @@ std::string PrintModuleChanges(const ModuleChanges &changes)
     return out;
 }
 
-bool ParseModuleChanges(std::string_view bytes, ModuleChanges &changes)
+namespace {
+
+bool ParseInto(std::string_view bytes, ModuleChanges &changes)
 {
-    changes = ModuleChanges();
     bool recorded = false;
     for (size_t at = 0; at < bytes.size();) {
         std::string_view kind, category, plugin, text;
@@ -99,8 +100,17 @@ bool ParseModuleChanges(std::string_view bytes, ModuleChanges &changes)
             return false;
         }
     }
-    if (!recorded) changes = ModuleChanges();
     return recorded;
+}
+
+} // namespace
+
+bool ParseModuleChanges(std::string_view bytes, ModuleChanges &changes)
+{
+    changes = ModuleChanges();
+    if (ParseInto(bytes, changes)) return true;
+    changes = ModuleChanges();
+    return false;
 }
 
 } // namespace install
