@@ -31,6 +31,7 @@ const Command &FindCommand();
 const Command &WatchCommand();
 // What "install" runs in its worker process.
 const Command &InstallWorkerCommand();
+const Command &LoadModulesCommand();
 
 // The whole tool: args are the program's arguments after its name, as UTF-8.
 int RunTool(const std::vector<std::string> &args);

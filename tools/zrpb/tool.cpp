@@ -15,7 +15,8 @@ std::vector<const Command *> AllCommands()
 {
     return {&ListCommand(),    &ShowCommand(),    &RegisterCommand(), &RemoveCommand(), &InstallCommand(),
             &ModulesCommand(), &CheckCommand(),   &PruneCommand(),    &ExportCommand(), &ImportCommand(),
-            &FindCommand(),    &WatchCommand(),   &ServerCommand(),   &TypelibCommand(), &InstallWorkerCommand()};
+            &FindCommand(),    &WatchCommand(),   &ServerCommand(),   &TypelibCommand(), &InstallWorkerCommand(),
+            &LoadModulesCommand()};
 }
 
 const Command *FindCommand(const std::string &name)
