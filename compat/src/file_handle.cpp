@@ -46,7 +46,7 @@ constexpr DispositionRow kDispositions[] = {
     {TRUNCATE_EXISTING, O_TRUNC},
 };
 
-HANDLE Create(const std::string &path, DWORD access, DWORD disposition)
+HANDLE Create(const std::string &path, DWORD access, DWORD disposition, DWORD flags)
 {
     const DispositionRow *row = nullptr;
     for (const DispositionRow &candidate : kDispositions)
@@ -61,9 +61,15 @@ HANDLE Create(const std::string &path, DWORD access, DWORD disposition)
     struct stat before;
     bool existed = stat(path.c_str(), &before) == 0;
     if (existed && S_ISDIR(before.st_mode)) {
-        // Folders are opened only with backup semantics on Windows, which this platform lacks.
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
+        // Folders are opened only with backup semantics, and here only to be read about.
+        const int folder = (flags & FILE_FLAG_BACKUP_SEMANTICS) && !write && disposition == OPEN_EXISTING
+                               ? open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : -1;
+        if (folder < 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        return wincompat::AddHandle(std::make_shared<FileObject>(folder));
     }
     int fd = open(path.c_str(), mode | row->flags | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -81,14 +87,14 @@ HANDLE Create(const std::string &path, DWORD access, DWORD disposition)
 } // namespace
 
 STDAPI_(HANDLE) CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                            DWORD dwCreationDisposition, DWORD, HANDLE)
+                            DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE)
 {
     if (!lpFileName || !*lpFileName) {
         SetLastError(lpFileName ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
     return wincompat::Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&] {
-        return Create(wincompat::ToUtf8(lpFileName), dwDesiredAccess, dwCreationDisposition);
+        return Create(wincompat::ToUtf8(lpFileName), dwDesiredAccess, dwCreationDisposition, dwFlagsAndAttributes);
     });
 }
 

@@ -161,15 +161,14 @@ TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
 
     const ToolRun tool = Run({"install", PathText(folder), "--timeout", "3"});
     EXPECT_EQ(tool.status, 1) << tool;
-    EXPECT_THAT(Lines(tool.out), ElementsAre(HasSubstr(PathText(folder / "readme.txt") + ": cannot be loaded: 0x"),
-                                             "8 modules: 3 installed, 4 failed, 1 not loadable"))
-        << tool;
+    EXPECT_EQ(tool.out, "8 modules: 3 installed, 4 failed, 1 not loadable\n") << tool;
+    EXPECT_THAT(tool.err, HasSubstr("zrpb install: " + PathText(folder / "readme.txt") + ": cannot be loaded: 0x")) << tool;
     for (const auto &module : bad)
         EXPECT_THAT(tool.err, HasSubstr("zrpb install: " + PathText(folder / (std::string(module.module) + E2E_MODULE_SUFFIX)) +
                                         ": " + module.reason))
             << tool;
     // Each module once.
-    EXPECT_EQ(Lines(tool.err).size(), std::size(bad)) << tool;
+    EXPECT_EQ(Lines(tool.err).size(), std::size(bad) + 1) << tool;
 
     // Every good module's registration survived the others, also those whose changes a dying
     // worker had not written yet.

@@ -4,6 +4,7 @@
 #include "tools/zrpb/com_session.h"
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
+#include "tools/zrpb/hresult_text.h"
 #include "tools/zrpb/install_report.h"
 #include "tools/zrpb/install_plan.h"
 #include "tools/zrpb/isolated_install.h"
@@ -105,9 +106,17 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
 std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options)
 {
     if (request.folder.size() >= MAX_PATH) ThrowUsage("the folder's path is too long for an installation");
-    const std::vector<PlannedModule> plan =
-        PlanInstallation(FindModules(request.folder, SearchPattern(request.extension), request.recurse),
-                         ReadModuleRecordsOf(ServerCatalogue()).records, options);
+    std::vector<UnreadableFolder> unreadable;
+    const std::vector<kit::WString> found = FindModules(request.folder, SearchPattern(request.extension), request.recurse, &unreadable);
+    // A folder whose modules cannot be listed is said, not passed over in silence.
+    for (const UnreadableFolder &folder : unreadable)
+        WriteError("zrpb install: " + kit::ToUtf8(folder.path) + ": the folder cannot be read: " +
+                   HresultText(HRESULT_FROM_WIN32(folder.error)) + "\n");
+    const ReadRecords read = ReadModuleRecordsOf(ServerCatalogue());
+    // Records that cannot be read may be the only ones there are: without them every module
+    // would run as new, and none could be recorded either. --force runs them all knowingly.
+    if (read.unusable && !options.force) ThrowRefused(UnusableRecordsText(read) + "; --force installs every module anyway");
+    const std::vector<PlannedModule> plan = PlanInstallation(found, read.records, options);
     std::vector<WorkerRun> runs;
     for (const PlannedModule &module : plan)
         if (module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged)
@@ -179,8 +188,8 @@ int Run(const ParsedCommand &arguments)
             anyFailed = true;
             WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
         } else if (!inProcess && (module.result == ModuleResult::NotLoadable || module.result == ModuleResult::NoEntryPoint)) {
-            // Tried and not installed, though no failure: one line each, before the summary.
-            WriteOut(module.path + ": " + module.reason + "\n");
+            // Tried and not installed, though no failure: one line each, with the others.
+            WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
         }
     }
     WriteOut(InstallSummary(modules, inProcess ? ModuleResult::Called : ModuleResult::Installed));
@@ -227,9 +236,11 @@ const Command &InstallCommand()
          "crashing module takes the tool down, and since the bulk installation keeps each\n"
          "DllInstall's result to itself, the summary counts those modules as \"called\".\n"
          "On a terminal one line shows how many modules are done of how many, the modules per\n"
-         "second, the time left and the module being tried (in process: the module being tried);\n"
-         "elsewhere there is a line for each module tried and not installed. A summary follows.\n"
-         "A folder that does not exist is an error (exit status 1)."},
+         "second, the time left and the modules being tried (in process: the module being\n"
+         "tried). Each module tried and not installed, and each folder that cannot be read, has\n"
+         "a line on standard error (\"zrpb install: PATH: why\"); a summary follows. --jobs is\n"
+         "safe for modules that describe themselves without reading what other modules wrote;\n"
+         "--jobs 0 suits such folders. A folder that does not exist is an error (exit status 1)."},
         Run};
     return command;
 }

@@ -1,5 +1,6 @@
 // zrpb modules [--json]: the records the installations keep of their modules (beside the
 // catalogue of the registered server), each with its state against its file as it is now.
+#include "tools/zrpb/command_error.h"
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/isolated_install.h"
@@ -96,6 +97,7 @@ void WriteText(const std::vector<ModuleStatus> &states)
 int Run(const ParsedCommand &arguments)
 {
     const ReadRecords read = ReadModuleRecordsOf(ServerCatalogue());
+    if (read.unusable) ThrowRefused(UnusableRecordsText(read));
     if (read.damaged)
         WriteError("zrpb modules: the records file is damaged; the next installation runs every module and keeps "
                    "the file aside\n");
