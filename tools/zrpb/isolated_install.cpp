@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -65,6 +66,24 @@ ModuleResult ResultOf(LONG outcome)
 }
 
 // The folder of one installation's conversation files, removed with it.
+constexpr char ScratchPrefix[] = "zrpb-install-";
+
+// The folders that installations of processes no longer running left behind (killed outright,
+// they could not remove their own).
+void RemoveAbandonedScratchFolders(const fs::path &base)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(base, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(ScratchPrefix, 0) != 0) continue;
+        char *rest = nullptr;
+        const unsigned long owner = std::strtoul(name.c_str() + sizeof ScratchPrefix - 1, &rest, 10);
+        if (owner == 0 || *rest != '-' || owner == GetCurrentProcessId() || ProcessRuns(owner)) continue;
+        std::error_code ignored;
+        fs::remove_all(entry->path(), ignored);
+    }
+}
+
 class ScratchFolder {
 public:
     ScratchFolder()
@@ -72,8 +91,9 @@ public:
         std::error_code error;
         const fs::path base = fs::temp_directory_path(error);
         if (error) ThrowRefused("no folder for temporary files: " + error.message());
+        RemoveAbandonedScratchFolders(base);
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            m_path = base / ("zrpb-install-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt));
+            m_path = base / (ScratchPrefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt));
             if (fs::create_directory(m_path, error)) return;
         }
         ThrowRefused("cannot make a folder for the installation's worker in " + base.string());

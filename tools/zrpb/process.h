@@ -28,6 +28,9 @@ void ReportFileSizeLimit();
 bool IsTerminal(std::FILE *stream);
 // The width of the terminal that standard output shows in, in characters; 0 when unknown.
 unsigned TerminalColumns();
+// Whether a process with this id runs (a process that cannot be asked counts as running).
+bool ProcessRuns(unsigned long id);
+
 // Whether a child's crash code is a signal that stops a process from outside (a kill), which
 // the child's own code does not raise; never on a platform that cannot tell.
 bool IsStopSignal(unsigned long code);

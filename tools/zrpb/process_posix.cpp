@@ -81,6 +81,8 @@ unsigned TerminalColumns()
 
 bool IsStopSignal(unsigned long code) { return code == SIGKILL || code == SIGTERM; }
 
+bool ProcessRuns(unsigned long id) { return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM; }
+
 // The platform's wide output writes UTF-8 already.
 void BeginWideOutput() {}
 void EndWideOutput() {}

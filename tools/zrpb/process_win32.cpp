@@ -79,6 +79,15 @@ unsigned TerminalColumns()
 // An exception code says nothing of who ended the process.
 bool IsStopSignal(unsigned long) { return false; }
 
+bool ProcessRuns(unsigned long id)
+{
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
 // A binary stream would take wprintf's UTF-16 units as they are, a text stream turn them into
 // the ANSI code page; only the UTF-8 text mode keeps every character.
 void BeginWideOutput()
