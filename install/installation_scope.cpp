@@ -20,8 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Between two writes of collected changes at least this many times the last write's own time
-// passes: the writes then take at most a fifth of the installation, whatever the size.
-constexpr int WriteCostFactor = 4;
+// passes: the writes then take at most a ninth of the installation, whatever the size.
+constexpr int WriteCostFactor = 8;
 
 // The plugins of the module whose DllInstall this thread runs, while it runs.
 thread_local std::vector<ModulePlugin> *t_moduleRegistrations = nullptr;
@@ -180,11 +180,23 @@ private:
         return Clock::now() - m_lastWrite >= interval;
     }
 
-    // With m_lock held. The pending operations leave the list only once they are in the file,
-    // and the records taken before them only once they are in theirs.
+    // With m_lock held. A failing file is tried again after the next interval, not after every
+    // module; the records are rewritten whole too, so their time counts with the catalogue's.
     HRESULT WritePending() noexcept
     {
         if (m_handingOver != 0) return S_OK;
+        const Clock::time_point started = Clock::now();
+        const HRESULT hr = WritePendingNow();
+        if (hr == S_FALSE) return S_OK; // nothing to write
+        m_lastWrite = Clock::now();
+        m_lastWriteCost = m_lastWrite - started;
+        return hr;
+    }
+
+    // The pending operations leave the list only once they are in the file, and the records
+    // taken before them only once they are in theirs.
+    HRESULT WritePendingNow() noexcept
+    {
         std::vector<CCatalogueOperation> pending;
         std::vector<ModuleRecord> records;
         try {
@@ -194,12 +206,8 @@ private:
         } catch (...) {
             return E_OUTOFMEMORY;
         }
-        if (pending.empty() && records.empty()) return S_OK;
-        const Clock::time_point started = Clock::now();
+        if (pending.empty() && records.empty()) return S_FALSE;
         HRESULT hr = pending.empty() ? S_OK : WriteOperations(m_path, pending, true);
-        // A failing file is tried again after the next interval, not after every module.
-        m_lastWrite = Clock::now();
-        m_lastWriteCost = m_lastWrite - started;
         if (FAILED(hr)) return hr;
         {
             const std::lock_guard<std::mutex> guard(m_pendingLock);

@@ -114,7 +114,7 @@ private:
 
 // Modules a worker runs before a fresh one takes over: far below the modules a process can
 // load and free before the loader runs out of something (under Wine about 1,085 of them).
-constexpr size_t ModulesPerWorker = 400;
+constexpr size_t ModulesPerWorker = 800;
 
 // What became of one module: the outcome, and either what it changed or the end that only
 // the tool saw.
