@@ -112,9 +112,6 @@ private:
     fs::path m_path;
 };
 
-// Modules a worker runs before a fresh one takes over: far below the modules a process can
-// load and free before the loader runs out of something (under Wine about 1,085 of them).
-constexpr size_t ModulesPerWorker = 800;
 
 // What became of one module: the outcome, and either what it changed or the end that only
 // the tool saw.
@@ -179,7 +176,7 @@ public:
         m_firstUnstarted = start;
         const kit::WString progress = m_scratch.File(("progress-" + std::to_string(m_spawned++) + ".txt").c_str());
         std::vector<std::string> arguments = {"install-worker", kit::ToUtf8(m_list), kit::ToUtf8(progress),
-                                              "--start", std::to_string(start), "--limit", std::to_string(ModulesPerWorker)};
+                                              "--start", std::to_string(start), "--limit", std::to_string(ModulesPerWorker())};
         if (!m_claims.empty()) arguments.insert(arguments.end(), {"--claims", kit::ToUtf8(m_claims)});
         if (m_request.trace) arguments.push_back("--trace");
         Worker worker;

@@ -28,6 +28,12 @@ void ReportFileSizeLimit();
 bool IsTerminal(std::FILE *stream);
 // The width of the terminal that standard output shows in, in characters; 0 when unknown.
 unsigned TerminalColumns();
+// How many modules a worker process loads and frees before a fresh one takes over: well below
+// what the platform's loader allows one process (under Wine about 1,085 modules run out of
+// thread-local storage indexes), and otherwise high, since each new worker reads the whole
+// catalogue again.
+size_t ModulesPerWorker();
+
 // Whether a process with this id runs (a process that cannot be asked counts as running).
 bool ProcessRuns(unsigned long id);
 

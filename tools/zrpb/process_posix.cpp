@@ -81,6 +81,9 @@ unsigned TerminalColumns()
 
 bool IsStopSignal(unsigned long code) { return code == SIGKILL || code == SIGTERM; }
 
+// The loader has no limit of its own here that an installation meets.
+size_t ModulesPerWorker() { return 4096; }
+
 bool ProcessRuns(unsigned long id) { return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM; }
 
 // The platform's wide output writes UTF-8 already.

@@ -79,6 +79,8 @@ unsigned TerminalColumns()
 // An exception code says nothing of who ended the process.
 bool IsStopSignal(unsigned long) { return false; }
 
+size_t ModulesPerWorker() { return 800; }
+
 bool ProcessRuns(unsigned long id)
 {
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
