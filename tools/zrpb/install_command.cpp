@@ -5,6 +5,7 @@
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/hresult_text.h"
+#include "tools/zrpb/install_progress.h"
 #include "tools/zrpb/install_report.h"
 #include "tools/zrpb/install_plan.h"
 #include "tools/zrpb/isolated_install.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -84,8 +86,14 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     if (request.showProgress && tap->Active()) {
         progress = ProgressLine(writeThrough);
         size_t count = 0;
-        reader.onModuleTried = [&](const std::string &path) {
-            progress.Show("[" + std::to_string(++count) + "] " + path);
+        std::chrono::steady_clock::time_point shown{};
+        // A terminal is slow to write to (a console under Wine above all): ten lines a second.
+        reader.onModuleTried = [&, width = TerminalColumns()](const std::string &path) {
+            ++count;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - shown < std::chrono::milliseconds(100)) return;
+            shown = now;
+            progress.Show(InstallProgress::Text(count, 0, 0, {path}, width));
         };
     }
     const bool tapped = tap->Active();

@@ -36,7 +36,8 @@ InstallProgress::~InstallProgress() { m_line.Clear(); }
 std::string InstallProgress::Text(size_t done, size_t total, double rate, const std::vector<std::string> &inFlight,
                                   unsigned width)
 {
-    std::string text = "[" + std::to_string(done) + "/" + std::to_string(total) + "]";
+    // Without a total (the module's own search, in process) only the count.
+    std::string text = "[" + std::to_string(done) + (total ? "/" + std::to_string(total) : std::string()) + "]";
     if (rate > 0) {
         char figures[64];
         std::snprintf(figures, sizeof figures, " %.0f/s, %.0f s left", rate, static_cast<double>(total - done) / rate);

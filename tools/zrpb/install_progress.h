@@ -25,7 +25,7 @@ public:
 
     void Show(size_t done, const std::vector<std::string> &inFlight);
 
-    // The line's text for a width (0: no limit), for the figures given.
+    // The line's text for a width (0: no limit), for the figures given; total 0 for none known.
     static std::string Text(size_t done, size_t total, double rate, const std::vector<std::string> &inFlight, unsigned width);
 
 private:
