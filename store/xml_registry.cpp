@@ -1,6 +1,7 @@
 #include "store/xml_registry.h"
 
 #include "store/catalogue_layout.h"
+#include "store/key_index.h"
 #include "store/string_manager.h"
 
 #include <boost/make_shared.hpp>
@@ -48,58 +49,6 @@ bool SameUnits(const WCHAR *a, const WCHAR *b)
 TiXmlElement *AppendElement(TiXmlElement *parent, const char *name)
 {
     return parent->InsertEndChild(TiXmlElement(name))->ToElement();
-}
-
-// The first key of each name in a list of a published version, which never changes.
-using KeyIndex = std::unordered_map<std::string_view, TiXmlElement *>;
-
-// Lists longer than this are looked up through an index when they belong to a version: the
-// readers of a catalogue of many categories or plugins would otherwise search it through
-// once per lookup.
-constexpr int kKeysScannedBeforeIndex = 32;
-
-boost::shared_ptr<const KeyIndex> IndexOf(CSharedForms &forms, TiXmlElement *keys)
-{
-    return forms.Get<KeyIndex>(keys, [keys] {
-        auto index = boost::make_shared<KeyIndex>();
-        for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey))
-            index->emplace(AttributeText(key, kId), key);
-        return boost::shared_ptr<const KeyIndex>(std::move(index));
-    });
-}
-
-// The first key named name, byte for byte. forms: those of the version that keys belongs to,
-// or null for a tree of one's own.
-TiXmlElement *FindKeyElement(TiXmlElement *keys, std::string_view name, CSharedForms *forms = nullptr)
-{
-    int scanned = 0;
-    for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey)) {
-        if (name == AttributeText(key, kId)) return key;
-        if (forms && ++scanned == kKeysScannedBeforeIndex) {
-            const boost::shared_ptr<const KeyIndex> index = IndexOf(*forms, keys);
-            auto found = index->find(name);
-            return found != index->end() ? found->second : nullptr;
-        }
-    }
-    return nullptr;
-}
-
-// A version changed in place keeps the indexes of its key lists true through the change
-// (CXmlRegistry::OnTree): null when the list has none, or the tree is no such version's.
-KeyIndex *IndexToChange(CSharedForms *forms, TiXmlElement *keys)
-{
-    return forms ? forms->MadeForChange<KeyIndex>(keys) : nullptr;
-}
-
-// Before a key leaves such a tree: the forms made from its own key lists go with it, so that
-// none is found again by an element made later at the same address.
-void ForgetFormsWithin(CSharedForms *forms, const TiXmlElement *key)
-{
-    if (!forms) return;
-    for (const TiXmlElement *child = key->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (child->ValueStr() == kKeys) forms->Forget(child);
-        ForgetFormsWithin(forms, child);
-    }
 }
 
 // Values are matched in UTF-16, unit by unit.
@@ -152,7 +101,7 @@ CXmlRegistry CXmlRegistry::OnTree(TiXmlElement *element, CSharedForms *forms) no
     return handle;
 }
 
-std::type_index CXmlRegistry::KeyIndexForm() noexcept { return typeid(KeyIndex); }
+std::type_index CXmlRegistry::KeyIndexForm() noexcept { return KeyIndexType(); }
 
 TiXmlElement *CXmlRegistry::Element() const
 {
