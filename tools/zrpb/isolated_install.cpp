@@ -131,6 +131,12 @@ struct Worker {
     Clock::time_point since = Clock::now();
 };
 
+// A module file that another process held open without sharing when it was loaded.
+bool MetASharingLock(const WorkerEvent &done)
+{
+    return done.outcome == ZRPBModuleNotLoadable && (done.code == ERROR_SHARING_VIOLATION || done.code == ERROR_LOCK_VIOLATION);
+}
+
 // A signal that came from outside the module (a kill): the module is tried again once.
 bool SentFromOutside(const ChildOutcome &ending)
 {
@@ -174,9 +180,22 @@ public:
         size_t start = m_firstUnstarted;
         while (start < m_modules.size() && (m_started[start] || m_results[start])) ++start;
         m_firstUnstarted = start;
+        // With no worker left, a claim on a module that never started belongs to a worker that
+        // died between claiming it and saying so: it is given back.
+        if (!m_claims.empty() && m_workers.empty() && m_spawned > 0)
+            for (size_t i = start; i < m_modules.size(); ++i)
+                if (!m_started[i] && !m_results[i]) ReleaseClaim(m_claims, i);
+        // Without claims a worker runs the modules from start on as they come: only as far as
+        // none has run yet (a module tried again sits before others that have).
+        size_t limit = ModulesPerWorker();
+        if (m_claims.empty()) {
+            size_t run = 0;
+            while (start + run < m_modules.size() && run < limit && !m_started[start + run] && !m_results[start + run]) ++run;
+            limit = run;
+        }
         const kit::WString progress = m_scratch.File(("progress-" + std::to_string(m_spawned++) + ".txt").c_str());
         std::vector<std::string> arguments = {"install-worker", kit::ToUtf8(m_list), kit::ToUtf8(progress),
-                                              "--start", std::to_string(start), "--limit", std::to_string(ModulesPerWorker())};
+                                              "--start", std::to_string(start), "--limit", std::to_string(limit)};
         if (!m_claims.empty()) arguments.insert(arguments.end(), {"--claims", kit::ToUtf8(m_claims)});
         if (m_request.trace) arguments.push_back("--trace");
         Worker worker;
@@ -230,11 +249,26 @@ private:
                 m_started[event.index] = true;
             } else {
                 worker.running.reset();
-                Settle(event.index, {event.outcome, event.code, false, std::move(event.changes), {}});
                 m_outsideDeaths = 0;
+                // A file held open without sharing is another process's moment, not the module's.
+                if (MetASharingLock(event) && !m_retried[event.index]) {
+                    Retry(event.index);
+                    continue;
+                }
+                Settle(event.index, {event.outcome, event.code, false, std::move(event.changes), {}});
             }
         }
         return any;
+    }
+
+    // Once, in the next worker that comes to it.
+    void Retry(size_t module)
+    {
+        m_retried[module] = true;
+        m_started[module] = false;
+        ++m_unstarted;
+        m_firstUnstarted = std::min(m_firstUnstarted, module);
+        if (!m_claims.empty()) ReleaseClaim(m_claims, module);
     }
 
     void Settle(size_t index, ModuleEnd result)
@@ -254,11 +288,7 @@ private:
             const size_t module = *worker.running;
             if (SentFromOutside(ending) && !m_retried[module]) {
                 // Not the module's doing, as far as can be told: a fresh worker tries it again.
-                m_retried[module] = true;
-                m_started[module] = false;
-                ++m_unstarted;
-                m_firstUnstarted = std::min(m_firstUnstarted, module);
-                if (!m_claims.empty()) ReleaseClaim(m_claims, module);
+                Retry(module);
                 return;
             }
             const bool crashed = ending.ending == ChildOutcome::Ending::Crashed;
