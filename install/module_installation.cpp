@@ -123,6 +123,19 @@ public:
         });
     }
 
+    HRESULT RecordOutcome(BSTR path, LONG outcome, LONG code) noexcept override
+    {
+        return kit::ComBoundary([&]() -> HRESULT {
+            if (m_handingOver) return E_UNEXPECTED;
+            ModuleRecord record = NewModuleRecord(path, outcome, code, {});
+            Registrants &registrants = Earlier();
+            registrants.Put(record.path, registrants.Merged(record.path, {}));
+            m_scope.Record(std::move(record));
+            m_scope.WriteIfDue();
+            return S_OK;
+        });
+    }
+
     HRESULT Finish() noexcept override { return m_scope.Finish(); }
 
 private:

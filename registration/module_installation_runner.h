@@ -22,6 +22,9 @@ public:
     // IZRPBModuleHandOver::ApplyModuleChanges; E_UNEXPECTED on a session that runs modules for
     // another process, E_INVALIDARG for bytes RunModule did not make.
     virtual HRESULT ApplyChanges(std::string_view changes, LONG flags) noexcept = 0;
+    // IZRPBModuleInstallation::RecordModuleOutcome within the installation: the record is
+    // taken with the others, after those taken before it.
+    virtual HRESULT RecordOutcome(BSTR path, LONG outcome, LONG code) noexcept = 0;
     // Writes what is collected; the result is that of the writes.
     virtual HRESULT Finish() noexcept = 0;
 };

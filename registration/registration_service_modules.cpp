@@ -76,6 +76,7 @@ STDMETHODIMP CZRPBRegistration::RecordModuleOutcome(BSTR path, LONG outcome, LON
 {
     return WithRunner(this, __func__, [&](const ModuleInstallationRunner &runner) -> HRESULT {
         if (IsMissing(path) || outcome < ZRPBModuleInstalled || outcome > ZRPBModuleTimedOut) return E_INVALIDARG;
+        if (m_installation) return m_installation->RecordOutcome(path, outcome, code);
         return runner.recordOutcome(path, outcome, code);
     });
 }
