@@ -160,7 +160,9 @@ public:
     bool HasCollected(const kit::WString &path) noexcept override
     {
         const std::lock_guard<std::mutex> guard(m_pendingLock);
-        return !m_pending.empty() && m_path == path;
+        // While they are written, the written tree holds every one of them: nothing can be
+        // collected meanwhile (Collect waits for m_lock), so the tree is the version as it is.
+        return !m_pending.empty() && m_path == path && !m_writingAll;
     }
 
 private:
@@ -174,6 +176,12 @@ private:
     // A write costs what the whole file costs, so a catalogue that grows with the installation
     // would make writes at a fixed interval take ever more of it: the interval grows with the
     // time the last write took, and writing keeps to a bounded share of the installation.
+    void SetWritingAll(bool writing) noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_writingAll = writing;
+    }
+
     bool Due() const
     {
         const auto interval = std::max<Clock::duration>(CollectedChangesWriteInterval, m_lastWriteCost * WriteCostFactor);
@@ -207,7 +215,9 @@ private:
             return E_OUTOFMEMORY;
         }
         if (pending.empty() && records.empty()) return S_FALSE;
+        SetWritingAll(true);
         HRESULT hr = pending.empty() ? S_OK : WriteOperations(m_path, pending, true);
+        SetWritingAll(false);
         if (FAILED(hr)) return hr;
         {
             const std::lock_guard<std::mutex> guard(m_pendingLock);
@@ -239,6 +249,7 @@ private:
     kit::WString m_path; // the catalogue the pending operations are for
     std::vector<CCatalogueOperation> m_pending;
     std::vector<ModuleRecord> m_pendingRecords;
+    bool m_writingAll = false; // WritePending is writing every pending operation
 };
 
 Installations &TheInstallations() noexcept
