@@ -106,5 +106,21 @@ TEST_F(ParallelInstallTest, EachBadModuleIsNamedOnceAndTheGoodOnesAreAllInstalle
     EXPECT_EQ(again.out, "19 modules: 0 installed, 15 unchanged, 4 quarantined\n") << again;
 }
 
+TEST_F(ParallelInstallTest, TheTraceOfSeveralWorkersHasALineForEachModule)
+{
+    RegisterServers();
+    const fs::path folder = LeanFolder("traced", 20);
+    const ToolRun tool = Succeed({"install", PathText(folder), "--trace", "--jobs", "4"});
+    std::vector<std::string> lines;
+    for (const std::string &line : Lines(tool.out))
+        if (!line.empty()) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "23 modules: 23 installed");
+    lines.pop_back();
+    std::vector<std::string> expected;
+    for (const fs::directory_entry &module : fs::directory_iterator(folder)) expected.push_back(PathText(module.path()) + " LL GPA DLLI FL");
+    EXPECT_THAT(lines, ::testing::UnorderedElementsAreArray(expected)) << tool;
+}
+
 } // namespace
 } // namespace e2e

@@ -78,9 +78,13 @@ int Run(const ParsedCommand &arguments)
         WorkerEvent started;
         started.index = next;
         progress.Write(started);
-        if (trace) WriteOut("\n" + kit::ToUtf8(modules[next].path));
+        // Beside other workers a module's line is written whole once it returned, so that the
+        // lines of modules running at once do not mix; alone, its path comes first, and stands
+        // by itself when the module never returns.
+        const std::string line = "\n" + kit::ToUtf8(modules[next].path);
+        if (trace && claims.empty()) WriteOut(line);
         const WorkerEvent done = RunOne(*handOver.Get(), modules[next], next);
-        if (trace) WriteOut(TraceSteps(done.outcome));
+        if (trace) WriteOut((claims.empty() ? std::string() : line) + TraceSteps(done.outcome));
         progress.Write(done);
         ++ran;
     }
