@@ -19,8 +19,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Between two writes of collected changes at least this many times the last write's own time
+// passes: the writes then take at most a ninth of the installation, whatever the size.
+constexpr int WriteCostFactor = 8;
+
 // The plugins of the module whose DllInstall this thread runs, while it runs.
 thread_local std::vector<ModulePlugin> *t_moduleRegistrations = nullptr;
+// Where a worker that hands its changes over keeps the operations of that module.
+thread_local std::vector<CCatalogueOperation> *t_moduleOperations = nullptr;
 
 // Without memory for the note the module's record lacks the plugin, and the commit stands.
 void NoteRegistration(const CCatalogueOperation &operation) noexcept
@@ -82,6 +88,20 @@ public:
         return hr;
     }
 
+    // While a worker hands its changes over, nothing collected is written: the collection
+    // only lets the process see them.
+    void HandOver() noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        ++m_handingOver;
+    }
+
+    void EndHandOver() noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        --m_handingOver;
+    }
+
     void WriteIfDue() noexcept
     {
         const std::lock_guard<std::mutex> guard(m_lock);
@@ -123,6 +143,7 @@ public:
             throw;
         }
         NoteRegistration(operation);
+        if (t_moduleOperations) t_moduleOperations->push_back(operation);
         // Also checked here, so that a module that commits and then runs for long does not keep
         // what earlier modules collected from the file for all that time. Only inside a
         // module's DllInstall: what the installation's own caller commits between modules (an
@@ -141,7 +162,9 @@ public:
     bool HasCollected(const kit::WString &path) noexcept override
     {
         const std::lock_guard<std::mutex> guard(m_pendingLock);
-        return !m_pending.empty() && m_path == path;
+        // While they are written, the written tree holds every one of them: nothing can be
+        // collected meanwhile (Collect waits for m_lock), so the tree is the version as it is.
+        return !m_pending.empty() && m_path == path && !m_writingAll;
     }
 
 private:
@@ -152,11 +175,37 @@ private:
         if (FAILED(WritePending())) kit::ClearErrorDetail();
     }
 
-    bool Due() const { return Clock::now() - m_lastWrite >= CollectedChangesWriteInterval; }
+    // A write costs what the whole file costs, so a catalogue that grows with the installation
+    // would make writes at a fixed interval take ever more of it: the interval grows with the
+    // time the last write took, and writing keeps to a bounded share of the installation.
+    void SetWritingAll(bool writing) noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_writingAll = writing;
+    }
 
-    // With m_lock held. The pending operations leave the list only once they are in the file,
-    // and the records taken before them only once they are in theirs.
+    bool Due() const
+    {
+        const auto interval = std::max<Clock::duration>(CollectedChangesWriteInterval, m_lastWriteCost * WriteCostFactor);
+        return Clock::now() - m_lastWrite >= interval;
+    }
+
+    // With m_lock held. A failing file is tried again after the next interval, not after every
+    // module; the records are rewritten whole too, so their time counts with the catalogue's.
     HRESULT WritePending() noexcept
+    {
+        if (m_handingOver != 0) return S_OK;
+        const Clock::time_point started = Clock::now();
+        const HRESULT hr = WritePendingNow();
+        if (hr == S_FALSE) return S_OK; // nothing to write
+        m_lastWrite = Clock::now();
+        m_lastWriteCost = m_lastWrite - started;
+        return hr;
+    }
+
+    // The pending operations leave the list only once they are in the file, and the records
+    // taken before them only once they are in theirs.
+    HRESULT WritePendingNow() noexcept
     {
         std::vector<CCatalogueOperation> pending;
         std::vector<ModuleRecord> records;
@@ -167,10 +216,10 @@ private:
         } catch (...) {
             return E_OUTOFMEMORY;
         }
-        if (pending.empty() && records.empty()) return S_OK;
+        if (pending.empty() && records.empty()) return S_FALSE;
+        SetWritingAll(true);
         HRESULT hr = pending.empty() ? S_OK : WriteOperations(m_path, pending, true);
-        // A failing file is tried again after the next interval, not after every module.
-        m_lastWrite = Clock::now();
+        SetWritingAll(false);
         if (FAILED(hr)) return hr;
         {
             const std::lock_guard<std::mutex> guard(m_pendingLock);
@@ -193,13 +242,16 @@ private:
 
     std::mutex m_lock;
     unsigned m_count = 0;
+    unsigned m_handingOver = 0;
     UINT m_errorModeBefore = 0;
     Clock::time_point m_lastWrite;
+    Clock::duration m_lastWriteCost{};
 
     std::mutex m_pendingLock;
     kit::WString m_path; // the catalogue the pending operations are for
     std::vector<CCatalogueOperation> m_pending;
     std::vector<ModuleRecord> m_pendingRecords;
+    bool m_writingAll = false; // WritePending is writing every pending operation
 };
 
 Installations &TheInstallations() noexcept
@@ -239,7 +291,30 @@ HRESULT InstallationScope::Finish() noexcept
 {
     if (m_finished) return S_OK;
     m_finished = true;
-    return TheInstallations().End();
+    const HRESULT hr = TheInstallations().End();
+    if (m_handingOver) TheInstallations().EndHandOver();
+    return hr;
+}
+
+void InstallationScope::HandOver() noexcept
+{
+    if (m_handingOver || m_finished) return;
+    m_handingOver = true;
+    TheInstallations().HandOver();
+}
+
+void InstallationScope::KeepOperations(std::vector<CCatalogueOperation> *operations) noexcept
+{
+    t_moduleOperations = operations;
+}
+
+HRESULT InstallationScope::Apply(const CCatalogueOperation &operation) noexcept
+{
+    return kit::ComBoundary([&]() -> HRESULT {
+        const HRESULT hr = TheInstallations().Collect(operation);
+        // The installation is this scope's, so it takes every operation while it runs.
+        return hr == S_FALSE ? E_UNEXPECTED : hr;
+    });
 }
 
 } // namespace install

@@ -5,8 +5,8 @@
 // - The collection: a commit or removal of a plugin description that a module makes in its
 //   DllInstall does not rewrite the catalogue itself. The store hands it to the running
 //   installation (store/installation_view.h), which keeps it in memory, applies it at once to
-//   what this process reads, and writes what it holds whenever it finds that 250 ms have passed
-//   since the last write, and before the installation returns: under the writer lock, applied
+//   what this process reads, and writes what it holds whenever it finds that 250 ms (more
+//   for a catalogue whose write takes long) have passed since the last write, and before the installation returns: under the writer lock, applied
 //   to the file as it is at that moment, so that what other processes wrote in between is
 //   kept.
 // - While an installation runs, the store reads the file afresh at every access, so that what
@@ -18,6 +18,7 @@
 #pragma once
 
 #include "kit/platform.h"
+#include "store/catalogue_operation.h"
 #include "store/module_records.h"
 
 #include <chrono>
@@ -31,7 +32,8 @@ constexpr UINT InstallationErrorMode =
     SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOALIGNMENTFAULTEXCEPT | SEM_NOOPENFILEERRORBOX;
 static_assert(InstallationErrorMode == 0x8007);
 
-// The longest time collected changes wait for a write while modules keep returning.
+// The shortest time between two writes of collected changes while modules keep returning
+// (longer for a catalogue whose write takes long: installation_scope.cpp).
 constexpr std::chrono::milliseconds CollectedChangesWriteInterval{250};
 
 // One installation's share: begun by the constructor; Finish writes what is collected (its
@@ -59,8 +61,19 @@ public:
     void Record(ModuleRecord record) noexcept;
     HRESULT Finish() noexcept;
 
+    // For a worker whose changes another process writes: from now on this process writes
+    // nothing of what is collected, neither between modules nor at the end, and the operations
+    // that this thread's commits make between BeginModule and EndModule are kept in operations
+    // as they are collected.
+    void HandOver() noexcept;
+    void KeepOperations(std::vector<CCatalogueOperation> *operations) noexcept;
+    // For the process that writes: an operation another process collected, taken as this
+    // process's commits are.
+    HRESULT Apply(const CCatalogueOperation &operation) noexcept;
+
 private:
     bool m_finished = false;
+    bool m_handingOver = false;
     std::vector<ModulePlugin> m_moduleRegistrations;
 };
 

@@ -23,33 +23,40 @@ void DropUnregistered(const std::vector<ModulePlugin> &earlier, const std::vecto
 
 } // namespace
 
-ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
-                        const std::vector<ModulePlugin> *earlier, ModuleLoading loading) noexcept
+ModuleOutcome LoadAndInstall(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                             std::vector<ModulePlugin> &plugins, ModuleLoading loading) noexcept
 {
     ModuleOutcome outcome;
-    std::vector<ModulePlugin> plugins;
     trace.Print(TraceStep::Path, path);
     kit::ModuleHandle module =
         loading == ModuleLoading::ByFullPath ? kit::LoadModuleByFullPath(path) : kit::ModuleHandle(LoadLibraryW(path));
     trace.Print(TraceStep::Loaded);
     if (!module) {
         outcome.code = static_cast<LONG>(GetLastError());
-    } else {
-        outcome.result = ZRPBModuleNoEntryPoint;
-        if (const auto entry = kit::ModuleExport<DllInstallEntry>(module.Get(), DllInstallName)) {
-            trace.Print(TraceStep::EntryFound);
-            // What a module reports of its own installation goes into its record only; the
-            // next module is installed either way.
-            installation.BeginModule();
-            const HRESULT hr = entry(TRUE, nullptr);
-            plugins = installation.EndModule();
-            outcome.result = FAILED(hr) ? ZRPBModuleEntryFailed : ZRPBModuleInstalled;
-            outcome.code = hr;
-            trace.Print(TraceStep::Installed);
-        }
-        module.Reset();
-        trace.Print(TraceStep::Freed);
+        return outcome;
     }
+    outcome.result = ZRPBModuleNoEntryPoint;
+    if (const auto entry = kit::ModuleExport<DllInstallEntry>(module.Get(), DllInstallName)) {
+        trace.Print(TraceStep::EntryFound);
+        // What a module reports of its own installation goes into its record only; the
+        // next module is installed either way.
+        installation.BeginModule();
+        const HRESULT hr = entry(TRUE, nullptr);
+        plugins = installation.EndModule();
+        outcome.result = FAILED(hr) ? ZRPBModuleEntryFailed : ZRPBModuleInstalled;
+        outcome.code = hr;
+        trace.Print(TraceStep::Installed);
+    }
+    module.Reset();
+    trace.Print(TraceStep::Freed);
+    return outcome;
+}
+
+ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                        const std::vector<ModulePlugin> *earlier, ModuleLoading loading) noexcept
+{
+    std::vector<ModulePlugin> plugins;
+    const ModuleOutcome outcome = LoadAndInstall(path, trace, installation, plugins, loading);
     try {
         if (earlier && outcome.result == ZRPBModuleInstalled) DropUnregistered(*earlier, plugins);
         installation.Record(NewModuleRecord(path, outcome.result, outcome.code, std::move(plugins)));
@@ -57,6 +64,25 @@ ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationSco
         // Without its record the module is only run again next time.
     }
     installation.WriteIfDue();
+    return outcome;
+}
+
+ModuleOutcome HandOverModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                             ModuleChanges &changes) noexcept
+{
+    std::vector<ModulePlugin> plugins;
+    changes = ModuleChanges();
+    installation.HandOver();
+    installation.KeepOperations(&changes.operations);
+    // Only the tool hands over, and it loads the modules it chose by their full paths.
+    const ModuleOutcome outcome = LoadAndInstall(path, trace, installation, plugins, ModuleLoading::ByFullPath);
+    installation.KeepOperations(nullptr);
+    try {
+        changes.record = NewModuleRecord(path, outcome.result, outcome.code, std::move(plugins));
+    } catch (...) {
+        // Handed over without its record, the module is only run again next time.
+        changes.record = ModuleRecord();
+    }
     return outcome;
 }
 

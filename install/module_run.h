@@ -4,6 +4,7 @@
 
 #include "install/install_trace.h"
 #include "install/installation_scope.h"
+#include "install/module_changes.h"
 
 #include <ZRPluginBase.h>
 
@@ -22,11 +23,26 @@ struct ModuleOutcome {
 // the tool chooses are loaded by their full paths with the safe search (kit/module_loading.h).
 enum class ModuleLoading { AsNamed, ByFullPath };
 
+// The one place where a module is loaded, its DllInstall called and the module freed again:
+// the plugins that its commits described come back in plugins. Where the module lies is
+// checked by the tool before it hands the module to a worker.
+ModuleOutcome LoadAndInstall(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                             std::vector<ModulePlugin> &plugins, ModuleLoading loading) noexcept;
+
 // After DllInstall returns, the changes the modules made so far are written when they are due.
 // earlier: when given, the plugins that an earlier version of the module registered; those it
 // no longer registers lose their registrations once it is installed.
 ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
                         const std::vector<ModulePlugin> *earlier = nullptr,
                         ModuleLoading loading = ModuleLoading::AsNamed) noexcept;
+
+} // namespace install
+
+namespace install {
+
+// The same for a worker whose changes another process writes (InstallationScope::HandOver):
+// nothing is recorded or written; changes receives the module's operations and its record.
+ModuleOutcome HandOverModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                             ModuleChanges &changes) noexcept;
 
 } // namespace install

@@ -6,6 +6,8 @@
 #include "kit/platform.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 // One caller's installation between BeginInstallation and EndInstallation: while it lives the
 // process's commits and removals are collected; destroying it unfinished finishes it.
@@ -14,6 +16,15 @@ public:
     virtual ~IModuleInstallationSession() = default;
     // The arguments and results of IZRPBModuleInstallation::InstallModule.
     virtual HRESULT InstallModule(BSTR path, LONG flags, LONG &outcome, LONG &code, bool &written) noexcept = 0;
+    // The arguments and results of IZRPBModuleHandOver::RunModule, changes as bytes. From the
+    // first call on the session writes nothing.
+    virtual HRESULT RunModule(BSTR path, LONG flags, LONG &outcome, LONG &code, std::string &changes) noexcept = 0;
+    // IZRPBModuleHandOver::ApplyModuleChanges; E_UNEXPECTED on a session that runs modules for
+    // another process, E_INVALIDARG for bytes RunModule did not make.
+    virtual HRESULT ApplyChanges(std::string_view changes, LONG flags) noexcept = 0;
+    // IZRPBModuleInstallation::RecordModuleOutcome within the installation: the record is
+    // taken with the others, after those taken before it.
+    virtual HRESULT RecordOutcome(BSTR path, LONG outcome, LONG code, BSTR reason) noexcept = 0;
     // Writes what is collected; the result is that of the writes.
     virtual HRESULT Finish() noexcept = 0;
 };

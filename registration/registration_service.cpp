@@ -21,6 +21,7 @@ kit::InterfaceTable CZRPBRegistration::InterfaceTable() noexcept
         kit::Serve<CZRPBRegistration, IZRPBInstallationHelperEx>(IID_IZRPBInstallationHelperEx),
         kit::Serve<CZRPBRegistration, IZRPBModuleInstallation2>(IID_IZRPBModuleInstallation),
         kit::Serve<CZRPBRegistration, IZRPBModuleInstallation2>(IID_IZRPBModuleInstallation2),
+        kit::Serve<CZRPBRegistration, IZRPBModuleHandOver>(IID_IZRPBModuleHandOver),
         kit::Serve<CZRPBRegistration, ISupportErrorInfo>(IID_ISupportErrorInfo),
     };
     return entries;

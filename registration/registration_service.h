@@ -24,9 +24,10 @@ class CZRPBRegistration
       public IDispatchImpl<IZRPBRegistration, &IID_IZRPBRegistration, &LIBID_ZRPluginBaseLib, 1, 0>,
       public IZRPBInstallationHelperEx,
       public IZRPBModuleInstallation2,
+      public IZRPBModuleHandOver,
       public kit::SupportErrorInfoImpl<&IID_IZRPBRegistration, &IID_IZRPBInstallationHelper,
                                        &IID_IZRPBInstallationHelperEx, &IID_IZRPBModuleInstallation,
-                                       &IID_IZRPBModuleInstallation2> {
+                                       &IID_IZRPBModuleInstallation2, &IID_IZRPBModuleHandOver> {
 public:
     static kit::InterfaceTable InterfaceTable() noexcept;
 
@@ -54,6 +55,10 @@ public:
     STDMETHOD(RecordModuleOutcome)(BSTR path, LONG outcome, LONG code) override;
     STDMETHOD(ForgetModule)(BSTR path) override;
     STDMETHOD(RecordModuleOutcomeWithReason)(BSTR path, LONG outcome, LONG code, BSTR reason) override;
+
+    // IZRPBModuleHandOver (registration_service_hand_over.cpp)
+    STDMETHOD(RunModule)(BSTR path, LONG flags, LONG *outcome, LONG *code, BSTR *changes) override;
+    STDMETHOD(ApplyModuleChanges)(BSTR changes, LONG flags) override;
 
     CZRPBRegistration();
     ~CZRPBRegistration();

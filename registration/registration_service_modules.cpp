@@ -77,6 +77,7 @@ STDMETHODIMP CZRPBRegistration::RecordModuleOutcome(BSTR path, LONG outcome, LON
 {
     return WithRunner(this, __func__, [&](const ModuleInstallationRunner &runner) -> HRESULT {
         if (IsMissing(path) || outcome < ZRPBModuleInstalled || outcome > ZRPBModuleFailedValidation) return E_INVALIDARG;
+        if (m_installation) return m_installation->RecordOutcome(path, outcome, code, nullptr);
         return runner.recordOutcome(path, outcome, code, nullptr);
     });
 }
@@ -86,6 +87,7 @@ STDMETHODIMP CZRPBRegistration::RecordModuleOutcomeWithReason(BSTR path, LONG ou
     return WithRunner(this, __func__, [&](const ModuleInstallationRunner &runner) -> HRESULT {
         if (IsMissing(path) || IsMissing(reason) || outcome < ZRPBModuleInstalled || outcome > ZRPBModuleUntrusted)
             return E_INVALIDARG;
+        if (m_installation) return m_installation->RecordOutcome(path, outcome, code, reason);
         return runner.recordOutcome(path, outcome, code, reason);
     }, IID_IZRPBModuleInstallation2);
 }

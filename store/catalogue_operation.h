@@ -33,6 +33,8 @@ public:
     bool IsDescription() const noexcept { return m_kind == Kind::Describe; }
     bool IsRemoval() const noexcept { return m_kind == Kind::Remove; }
     const Describer &Describing() const noexcept { return m_describe; }
+    // A replacement's key (null for the other kinds).
+    const TiXmlElement *ReplacingKey() const noexcept { return m_key.get(); }
 
     // Applies the operation below root. A removal gives S_OK when it removed the key and
     // S_FALSE when there was none; a description gives what describe gave.

@@ -72,8 +72,11 @@ CCatalogueVersion::CCatalogueVersion(kit::WString path, CatalogueSource source, 
 {
 }
 
-TiXmlDocument &CCatalogueVersion::TreeOfUnreadVersion()
+TiXmlDocument &CCatalogueVersion::TreeOfUnreadVersion(const std::type_index *kept)
 {
-    m_forms.Clear();
+    if (kept)
+        m_forms.ForgetAllBut(*kept);
+    else
+        m_forms.Clear();
     return *m_tree;
 }

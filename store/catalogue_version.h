@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <typeindex>
 
 // What a tree was made from.
 struct CatalogueSource {
@@ -61,8 +62,9 @@ public:
     bool HasOpenings() const noexcept { return m_openings.load(std::memory_order_acquire) != 0; }
 
     // The tree of a version that nobody reads and only the store holds, to change in place;
-    // what was derived from it is forgotten first.
-    TiXmlDocument &TreeOfUnreadVersion();
+    // what was derived from it is forgotten first, but for the forms of type kept, which the
+    // changer keeps true (CXmlRegistry::OnTree).
+    TiXmlDocument &TreeOfUnreadVersion(const std::type_index *kept = nullptr);
 
 private:
     kit::WString m_path;

@@ -73,6 +73,22 @@ bool Number(std::string_view text, T &value, int base = 10)
 
 ModuleRecord *ModuleRecords::Find(std::string_view path) noexcept
 {
+    try {
+        // modules may have been changed past the index: what it says is checked, and made again
+        // once when it is wrong.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt == 1 || m_indexed > modules.size()) {
+                m_index.clear();
+                m_indexed = 0;
+            }
+            for (; m_indexed < modules.size(); ++m_indexed) m_index.emplace(modules[m_indexed].path, m_indexed);
+            const auto found = m_index.find(std::string(path));
+            if (found == m_index.end()) return nullptr;
+            if (found->second < modules.size() && modules[found->second].path == path) return &modules[found->second];
+        }
+    } catch (...) {
+        // Without memory for the index the search goes through the records.
+    }
     for (ModuleRecord &record : modules)
         if (record.path == path) return &record;
     return nullptr;
@@ -96,6 +112,7 @@ bool ModuleRecords::Remove(std::string_view path)
     for (auto it = modules.begin(); it != modules.end(); ++it)
         if (it->path == path) {
             modules.erase(it);
+            m_indexed = modules.size() + 1; // every position after it moved
             return true;
         }
     return false;

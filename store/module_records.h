@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct ModulePlugin {
@@ -61,6 +62,12 @@ struct ModuleRecords {
     // Replaces the record of record.path, or appends it.
     void Put(ModuleRecord record);
     bool Remove(std::string_view path);
+
+private:
+    // Where each path's record is, for the records of thousands of modules: kept up with what
+    // is appended to modules, and checked against it before it is believed.
+    mutable std::unordered_map<std::string, size_t> m_index;
+    mutable size_t m_indexed = 0;
 };
 
 // The records file of the catalogue at cataloguePath.

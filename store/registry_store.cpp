@@ -1,6 +1,7 @@
 #include "store/registry_store.h"
 
 #include "kit/critical_section.h"
+#include "store/change_stamp.h"
 #include "store/installation_view.h"
 #include "store/registry_location.h"
 #include "store/replacement_notice.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -38,21 +40,21 @@ Version g_registryCache;
 StoreLock g_storeLock;
 std::atomic<IInstallationView *> g_installation{nullptr};
 
-CXmlRegistry RootOf(TiXmlDocument &tree) { return CXmlRegistry::OnTree(EnsureRootElement(tree)); }
-
-// What a tree taken from the file must add before anyone reads it: the changes that an
-// installation has collected but not yet written.
-void AddCollectedChanges(const kit::WString &path, TiXmlDocument &tree)
+// A root handle for changing a version that nobody reads in place. Its indexes of long key
+// lists are kept through the change, so that many small changes of a large catalogue do not
+// index it anew once each.
+CXmlRegistry ChangedInPlace(CCatalogueVersion &version)
 {
-    CXmlRegistry root = RootOf(tree);
-    if (IInstallationView *installation = RunningInstallation()) installation->ApplyCollected(path, root);
+    static const std::type_index kept = CXmlRegistry::KeyIndexForm();
+    return CXmlRegistry::OnTree(EnsureRootElement(version.TreeOfUnreadVersion(&kept)), &version.Forms());
 }
 
 // A version is complete before anyone shares it: its root is in place, and so are the
-// collected changes.
+// changes that an installation has collected but not yet written.
 Version Completed(Version version)
 {
-    AddCollectedChanges(version->Path(), version->TreeOfUnreadVersion());
+    CXmlRegistry root = ChangedInPlace(*version);
+    if (IInstallationView *installation = RunningInstallation()) installation->ApplyCollected(version->Path(), root);
     return version;
 }
 
@@ -185,12 +187,34 @@ CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload, DWORD acce
 
 CXmlRegistry OpenRegistry(const kit::WString &path, bool forceReload) { return OpenRegistry(path, forceReload, KEY_READ); }
 
+namespace {
+
+// Whether the file at path is another than when this was last asked: its stamp names the
+// version that lies there (a write renames a new file into place), so an access need not read
+// a whole catalogue to find that nothing changed. The stamp is taken before the read that
+// follows a change, so a write in between is found by the next access.
+bool ChangedSinceLastAsked(const kit::WString &path)
+{
+    static std::mutex lock;
+    static kit::WString seenPath;
+    static CCatalogueStamp seen;
+    const CCatalogueStamp now = CCatalogueStamp::Of(path);
+    const std::lock_guard<std::mutex> guard(lock);
+    if (seenPath == path && seen == now) return false;
+    seenPath = path;
+    seen = now;
+    return true;
+}
+
+} // namespace
+
 CXmlRegistry OpenCatalogue(DWORD access)
 {
-    // While an installation runs every access reads the file afresh, so that what a module's
-    // DllInstall reads includes what other processes wrote meanwhile. (This process's own
-    // collected changes are in every tree the store takes from the file anyway.)
-    return OpenRegistry(GetRegistryPath(), RunningInstallation() != nullptr, access);
+    // While an installation runs every access reads the file afresh once it changed, so that
+    // what a module's DllInstall reads includes what other processes wrote meanwhile. (This
+    // process's own collected changes are in every tree the store takes from the file anyway.)
+    const kit::WString path = GetRegistryPath();
+    return OpenRegistry(path, RunningInstallation() != nullptr && ChangedSinceLastAsked(path), access);
 }
 
 void VisitCatalogue(const kit::WString &path, const std::function<void(const CXmlRegistry &root)> &visit)
@@ -202,7 +226,8 @@ void VisitCatalogue(const kit::WString &path, const std::function<void(const CXm
         replaced = std::move(g_registryCache);
         g_registryCache = std::move(fresh);
     }
-    visit(CXmlRegistry::OnTree(const_cast<TiXmlElement *>(g_registryCache->Tree().RootElement())));
+    // Through the version's indexes, which visit's lookups of a long key list then share.
+    visit(CXmlRegistry::OnTree(const_cast<TiXmlElement *>(g_registryCache->Tree().RootElement()), &g_registryCache->Forms()));
 }
 
 void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(CXmlRegistry &root)> &update)
@@ -214,14 +239,14 @@ void UpdateCachedCatalogue(const kit::WString &path, const std::function<void(CX
     // next version from a copy of this one. Without readers it changes in place, so that an
     // installation's many commits do not copy the catalogue once each.
     if (!g_registryCache->HasOpenings() && g_registryCache.use_count() == 1) {
-        CXmlRegistry root = RootOf(g_registryCache->TreeOfUnreadVersion());
+        CXmlRegistry root = ChangedInPlace(*g_registryCache);
         update(root);
         return;
     }
     auto tree = std::make_unique<TiXmlDocument>();
     CopyTree(g_registryCache->Tree(), *tree);
     Version next = boost::make_shared<CCatalogueVersion>(path, g_registryCache->Source(), std::move(tree));
-    CXmlRegistry root = RootOf(next->TreeOfUnreadVersion());
+    CXmlRegistry root = ChangedInPlace(*next);
     update(root);
     replaced = std::move(g_registryCache);
     g_registryCache = std::move(next);

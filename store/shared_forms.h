@@ -14,6 +14,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 #include <typeindex>
@@ -45,6 +46,33 @@ public:
     {
         std::unique_lock<std::shared_mutex> lock(m_lock);
         m_forms.clear();
+    }
+
+    // For a version that changes in place because nobody reads it, whose changer keeps the
+    // forms of type keep true as it changes the tree: every other form is forgotten.
+    void ForgetAllBut(std::type_index keep)
+    {
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        for (auto form = m_forms.begin(); form != m_forms.end();)
+            form = form->first.type == keep ? std::next(form) : m_forms.erase(form);
+    }
+
+    // The form of type T made from element, for the one changer of an unread version to change
+    // along with the tree; null when none was made.
+    template <class T>
+    T *MadeForChange(const TiXmlElement *element)
+    {
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        auto found = m_forms.find(FormKey{element, typeid(T)});
+        return found == m_forms.end() ? nullptr : const_cast<T *>(static_cast<const T *>(found->second.get()));
+    }
+
+    // Forgets the forms made from element, which an unread version's changer removes.
+    void Forget(const TiXmlElement *element)
+    {
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        for (auto form = m_forms.begin(); form != m_forms.end();)
+            form = form->first.element == element ? m_forms.erase(form) : std::next(form);
     }
 
 private:

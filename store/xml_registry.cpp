@@ -1,6 +1,7 @@
 #include "store/xml_registry.h"
 
 #include "store/catalogue_layout.h"
+#include "store/key_index.h"
 #include "store/string_manager.h"
 
 #include <boost/make_shared.hpp>
@@ -50,40 +51,6 @@ TiXmlElement *AppendElement(TiXmlElement *parent, const char *name)
     return parent->InsertEndChild(TiXmlElement(name))->ToElement();
 }
 
-// The first key of each name in a list of a published version, which never changes.
-using KeyIndex = std::unordered_map<std::string_view, TiXmlElement *>;
-
-// Lists longer than this are looked up through an index when they belong to a version: the
-// readers of a catalogue of many categories or plugins would otherwise search it through
-// once per lookup.
-constexpr int kKeysScannedBeforeIndex = 32;
-
-boost::shared_ptr<const KeyIndex> IndexOf(CSharedForms &forms, TiXmlElement *keys)
-{
-    return forms.Get<KeyIndex>(keys, [keys] {
-        auto index = boost::make_shared<KeyIndex>();
-        for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey))
-            index->emplace(AttributeText(key, kId), key);
-        return boost::shared_ptr<const KeyIndex>(std::move(index));
-    });
-}
-
-// The first key named name, byte for byte. forms: those of the version that keys belongs to,
-// or null for a tree of one's own.
-TiXmlElement *FindKeyElement(TiXmlElement *keys, std::string_view name, CSharedForms *forms = nullptr)
-{
-    int scanned = 0;
-    for (TiXmlElement *key = keys->FirstChildElement(kKey); key; key = key->NextSiblingElement(kKey)) {
-        if (name == AttributeText(key, kId)) return key;
-        if (forms && ++scanned == kKeysScannedBeforeIndex) {
-            const boost::shared_ptr<const KeyIndex> index = IndexOf(*forms, keys);
-            auto found = index->find(name);
-            return found != index->end() ? found->second : nullptr;
-        }
-    }
-    return nullptr;
-}
-
 // Values are matched in UTF-16, unit by unit.
 TiXmlElement *FindValue(TiXmlElement *values, const WCHAR *name)
 {
@@ -127,13 +94,22 @@ CXmlRegistry CXmlRegistry::OnTree(TiXmlElement *element) noexcept
     return handle;
 }
 
+CXmlRegistry CXmlRegistry::OnTree(TiXmlElement *element, CSharedForms *forms) noexcept
+{
+    CXmlRegistry handle = OnTree(element);
+    handle.m_changedForms = forms;
+    return handle;
+}
+
+std::type_index CXmlRegistry::KeyIndexForm() noexcept { return KeyIndexType(); }
+
 TiXmlElement *CXmlRegistry::Element() const
 {
     Follow();
     return m_element;
 }
 
-CSharedForms *CXmlRegistry::SharedForms() const noexcept { return m_document ? m_document->SharedForms() : nullptr; }
+CSharedForms *CXmlRegistry::SharedForms() const noexcept { return m_document ? m_document->SharedForms() : m_changedForms; }
 
 HRESULT CXmlRegistry::LoadStatus() const noexcept { return m_document ? m_document->LoadStatus() : E_HANDLE; }
 
@@ -178,6 +154,7 @@ HRESULT CXmlRegistry::EnsureKey()
     MarkModified();
     TiXmlElement *key = AppendElement(keys, kKey);
     key->SetAttribute(kId, m_name.c_str());
+    if (KeyIndex *index = IndexToChange(m_changedForms, keys)) index->emplace(AttributeText(key, kId), key);
     m_element = key;
     return S_OK;
 }
@@ -194,6 +171,7 @@ HRESULT CXmlRegistry::OpenKey(std::string_view name, CXmlRegistry &out)
     Follow();
     if (!m_element) return E_HANDLE;
     CXmlRegistry child(m_document, nullptr, m_element, std::string(name));
+    child.m_changedForms = m_changedForms;
     child.EnsureKey();
     out = std::move(child);
     return S_OK;
@@ -214,11 +192,15 @@ HRESULT CXmlRegistry::DeleteSubKey(std::string_view name)
     if (!m_element) return S_FALSE;
     TiXmlElement *keys = m_element->FirstChildElement(kKeys);
     if (!keys) return S_FALSE;
-    if (!FindKeyElement(keys, name)) return S_FALSE;
+    if (!FindKeyElement(keys, name, SharedForms())) return S_FALSE;
     PrepareChange();
     keys = m_element->FirstChildElement(kKeys);
     MarkModified();
-    keys->RemoveChild(FindKeyElement(keys, name));
+    TiXmlElement *gone = FindKeyElement(keys, name, SharedForms());
+    // A later key of the same name may now be the first: the list's index is made again.
+    if (m_changedForms) m_changedForms->Forget(keys);
+    ForgetFormsWithin(m_changedForms, gone);
+    keys->RemoveChild(gone);
     return S_OK;
 }
 
@@ -230,10 +212,22 @@ HRESULT CXmlRegistry::PutSubKey(std::string_view name, const TiXmlElement &key)
     MarkModified();
     TiXmlElement *keys = m_element->FirstChildElement(kKeys);
     if (!keys) keys = AppendElement(m_element, kKeys);
-    if (TiXmlElement *existing = FindKeyElement(keys, name))
-        keys->ReplaceChild(existing, key);
-    else
-        keys->InsertEndChild(key);
+    KeyIndex *index = IndexToChange(m_changedForms, keys);
+    TiXmlNode *put = nullptr;
+    if (TiXmlElement *existing = FindKeyElement(keys, name, SharedForms())) {
+        if (index) index->erase(name);
+        ForgetFormsWithin(m_changedForms, existing);
+        put = keys->ReplaceChild(existing, key);
+    } else {
+        put = keys->InsertEndChild(key);
+    }
+    if (index && put && put->ToElement()) {
+        // The index names the first key of each name; a copy named otherwise than name may not be.
+        if (name == AttributeText(put->ToElement(), kId))
+            index->emplace(AttributeText(put->ToElement(), kId), put->ToElement());
+        else
+            m_changedForms->Forget(keys);
+    }
     return S_OK;
 }
 
@@ -320,7 +314,9 @@ HRESULT CXmlRegistry::FindKey(std::string_view name, CXmlRegistry &out) const
         out = CXmlRegistry();
         return S_FALSE;
     }
+    CSharedForms *changedForms = m_changedForms;
     out = CXmlRegistry(m_document, key, element, std::string(AttributeText(key, kId)));
+    out.m_changedForms = changedForms;
     return S_OK;
 }
 
@@ -336,6 +332,7 @@ std::vector<CXmlSubKey> CXmlRegistry::SubKeys() const
         const char *id = AttributeText(key, kId);
         TiXmlElement *first = firstOfName.try_emplace(id, key).first->second;
         subKeys.push_back({Wide(id), CXmlRegistry(m_document, first, element, id)});
+        subKeys.back().key.m_changedForms = m_changedForms;
     }
     return subKeys;
 }

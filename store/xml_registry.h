@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
     // A handle on an element of a tree that no document holds (a version the store changes in
     // place, a tree being completed): changes through it mark nothing and are never written.
     static CXmlRegistry OnTree(TiXmlElement *element) noexcept;
+    // The same on the tree of a version that changes in place while nobody reads it: lookups
+    // use the version's indexes of long key lists, and changes keep them true.
+    static CXmlRegistry OnTree(TiXmlElement *element, CSharedForms *forms) noexcept;
+    // The type of those indexes, the one form such a change keeps.
+    static std::type_index KeyIndexForm() noexcept;
 
     // Binds the handle to its key element, creating the key when it is missing.
     HRESULT EnsureKey();
@@ -99,6 +105,7 @@ private:
     mutable TiXmlElement *m_parent = nullptr;
     mutable unsigned m_generation = 0;
     std::string m_name; // UTF-8
+    CSharedForms *m_changedForms = nullptr; // OnTree's, for a version changed in place
 };
 
 struct CXmlSubKey {

@@ -44,6 +44,8 @@ DWORD LoadError(const std::string &path, const char *message)
     std::string text = message ? message : "";
     if (text.find("undefined symbol") != std::string::npos) return ERROR_PROC_NOT_FOUND;
     if (!hasSlash || text.find("No such file") != std::string::npos) return ERROR_MOD_NOT_FOUND;
+    // A file the process may not read (or a dependency it may not) fails as on Windows.
+    if (text.find("Permission denied") != std::string::npos || access(path.c_str(), R_OK) != 0) return ERROR_ACCESS_DENIED;
     return ERROR_BAD_FORMAT;
 }
 

@@ -161,15 +161,14 @@ TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
 
     const ToolRun tool = Run({"install", PathText(folder), "--timeout", "3"});
     EXPECT_EQ(tool.status, 1) << tool;
-    EXPECT_THAT(Lines(tool.out), ElementsAre(HasSubstr(PathText(folder / "readme.txt") + ": cannot be loaded: 0x"),
-                                             "8 modules: 3 installed, 4 failed, 1 not loadable"))
-        << tool;
+    EXPECT_EQ(tool.out, "8 modules: 3 installed, 4 failed, 1 not loadable\n") << tool;
+    EXPECT_THAT(tool.err, HasSubstr("zrpb install: " + PathText(folder / "readme.txt") + ": cannot be loaded: 0x")) << tool;
     for (const auto &module : bad)
         EXPECT_THAT(tool.err, HasSubstr("zrpb install: " + PathText(folder / (std::string(module.module) + E2E_MODULE_SUFFIX)) +
                                         ": " + module.reason))
             << tool;
     // Each module once.
-    EXPECT_EQ(Lines(tool.err).size(), std::size(bad)) << tool;
+    EXPECT_EQ(Lines(tool.err).size(), std::size(bad) + 1) << tool;
 
     // Every good module's registration survived the others, also those whose changes a dying
     // worker had not written yet.
@@ -179,24 +178,38 @@ TEST_F(InstallTest, TheWorkerReportsModulesThatMisbehaveAndInstallsTheRest)
 TEST_F(InstallTest, AWorkerKilledFromOutsideCostsNoOtherModulesRegistration)
 {
     RegisterServers();
-    const fs::path folder = ExamplesWith("killed", {"e2e_hanging"});
-    const fs::path pidFile = Workspace() / "worker.pid";
-    SetVariable("E2E_HANGING_PID_FILE", pidFile);
-    ToolRun tool;
-    std::thread run([&] { tool = Run({"install", PathText(folder), "--timeout", "600"}); });
-    unsigned long worker = 0;
-    for (int waited = 0; waited < 30000 && worker == 0; waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::ifstream(pidFile) >> worker;
+    // With one worker, and with one killed while others run.
+    for (const char *jobs : {"1", "3"}) {
+        const fs::path folder = ExamplesWith((std::string("killed-") + jobs).c_str(), {"e2e_hanging"});
+        const fs::path pidFile = Workspace() / "worker.pid";
+        fs::remove(pidFile);
+        SetVariable("E2E_HANGING_PID_FILE", pidFile);
+        ToolRun tool;
+        std::thread run([&] { tool = Run({"install", PathText(folder), "--timeout", "600", "--jobs", jobs}); });
+        // A kill from outside is not the module's doing where the platform can tell: a fresh
+        // worker tries it once more, and the second kill is put down to it.
+        const int kills = zrpb::IsStopSignal(9) ? 2 : 1;
+        unsigned long killed = 0;
+        for (int kill = 0; kill < kills; ++kill) {
+            unsigned long worker = 0;
+            for (int waited = 0; waited < 30000 && (worker == 0 || worker == killed); waited += 20) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::ifstream(pidFile) >> worker;
+            }
+            EXPECT_NE(worker, killed) << "the hanging module did not run again";
+            if (worker == killed) break;
+            Kill(worker);
+            killed = worker;
+        }
+        run.join();
+        SetVariable("E2E_HANGING_PID_FILE", {});
+        EXPECT_EQ(tool.status, 1) << tool;
+        EXPECT_EQ(tool.out, "4 modules: 3 installed, 1 failed\n") << tool;
+        EXPECT_THAT(Lines(tool.err), ElementsAre(HasSubstr(PathText(folder / (std::string("e2e_hanging") + E2E_MODULE_SUFFIX)))));
+        EXPECT_THAT(Lines(Succeed({"list"}).out), UnorderedElementsAre(Decoders + "  2 plugins", Renderers + "  1 plugin"));
+        // Each module recorded once, the killed one quarantined.
+        EXPECT_EQ(Succeed({"install", PathText(folder), "--jobs", jobs}).out, "4 modules: 0 installed, 3 unchanged, 1 quarantined\n");
     }
-    EXPECT_NE(worker, 0u) << "the hanging module never ran";
-    if (worker != 0) Kill(worker);
-    run.join();
-    SetVariable("E2E_HANGING_PID_FILE", {});
-    EXPECT_EQ(tool.status, 1) << tool;
-    EXPECT_EQ(tool.out, "4 modules: 3 installed, 1 failed\n") << tool;
-    EXPECT_THAT(Lines(tool.err), ElementsAre(HasSubstr(PathText(folder / (std::string("e2e_hanging") + E2E_MODULE_SUFFIX)))));
-    EXPECT_THAT(Lines(Succeed({"list"}).out), UnorderedElementsAre(Decoders + "  2 plugins", Renderers + "  1 plugin"));
 }
 
 TEST_F(InstallTest, AFolderThatDoesNotExistIsReportedInBothModes)

@@ -66,7 +66,7 @@ TEST_F(PlantedDependencyTest, ADependencyOnlyInTheWorkingFolderOrOnPathDoesNotLo
 {
     const ToolRun run = InstallFromPlantedFolder();
     EXPECT_EQ(run.status, 0) << run;
-    EXPECT_THAT(run.out, HasSubstr("e2e_dependent" E2E_MODULE_SUFFIX ": cannot be loaded: ")) << run;
+    EXPECT_THAT(run.err, HasSubstr("e2e_dependent" E2E_MODULE_SUFFIX ": cannot be loaded: ")) << run;
     EXPECT_THAT(run.out, HasSubstr("1 module: 0 installed, 1 not loadable\n")) << run;
 }
 

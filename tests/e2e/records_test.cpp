@@ -87,6 +87,26 @@ TEST_F(RecordsTest, AChangedModulesDroppedPluginLosesItsRegistration)
     EXPECT_THAT(listed, ::testing::Not(::testing::Contains(HasSubstr(WavDecoder))));
 }
 
+TEST_F(RecordsTest, APluginThatAnotherModulesRecordListsStaysWhenAChangedModuleDropsIt)
+{
+    // Two modules register the same plugin; the first one's next version no longer does.
+    Put(Example("wav_decoder"), "one");
+    Put(Example("wav_decoder"), "two");
+    Succeed({"install", PathText(Folder())});
+    Put(Example("mp3_decoder"), "one");
+    for (const char *jobs : {"1", "2"}) {
+        const ToolRun tool = Succeed({"install", PathText(Folder()), "--jobs", jobs, "--force"});
+        EXPECT_EQ(tool.out, "2 modules: 2 installed\n") << tool;
+        const std::vector<std::string> listed = Lines(Succeed({"list", Decoders}).out);
+        EXPECT_THAT(listed, ::testing::Contains(HasSubstr(Mp3Decoder)));
+        EXPECT_THAT(listed, ::testing::Contains(HasSubstr(WavDecoder))) << "two's record still lists it";
+    }
+    // Once no record lists it, it goes.
+    Put(Example("mp3_decoder"), "two");
+    Succeed({"install", PathText(Folder())});
+    EXPECT_THAT(Lines(Succeed({"list", Decoders}).out), ::testing::Not(::testing::Contains(HasSubstr(WavDecoder))));
+}
+
 TEST_F(RecordsTest, ALostOrDamagedRecordFileCostsAFullInstallationAndNoRegistration)
 {
     Put(Example("wav_decoder"), "wav");
@@ -155,18 +175,26 @@ TEST_F(RecordsTest, CheckReportsPluginsOfGoneModulesAndPruneRemovesThemInOneWrit
     EXPECT_EQ(Succeed({"prune"}).out, "0 plugins removed\n");
 }
 
-TEST_F(RecordsTest, PruneRemovesNothingOfAFolderThatIsMissing)
+TEST_F(RecordsTest, PruneRemovesNothingOfAFolderThatIsMissingOrEmptyAndCheckReportsIt)
 {
     Put(Example("wav_decoder"), "wav");
     Succeed({"install", PathText(Folder())});
-    // As an unmounted volume looks: the folder itself is not there.
-    fs::rename(Folder(), Workspace() / "elsewhere");
-    const ToolRun prune = Run({"prune"});
-    EXPECT_EQ(prune.status, 1) << prune;
-    EXPECT_THAT(prune.err, HasSubstr(PathText(Folder()) + ": the folder is missing or cannot be read"));
-    EXPECT_EQ(prune.out, "0 plugins removed\n");
-    EXPECT_THAT(Lines(Succeed({"list", Decoders}).out), ::testing::Contains(HasSubstr(WavDecoder)));
-    EXPECT_EQ(Succeed({"check"}).out, PathText(Catalogue()) + ": no findings\n");
+    // As an unmounted volume looks: the folder itself is not there, or a mount point with
+    // nothing mounted on it is.
+    const fs::path aside = Workspace() / "elsewhere";
+    for (const bool empty : {false, true}) {
+        fs::rename(Folder(), aside);
+        if (empty) fs::create_directories(Folder());
+        const ToolRun prune = Run({"prune"});
+        EXPECT_EQ(prune.status, 1) << prune;
+        EXPECT_THAT(prune.err, HasSubstr(PathText(Folder()) + ": the folder is missing, empty or cannot be read"));
+        EXPECT_EQ(prune.out, "0 plugins removed\n");
+        EXPECT_THAT(Lines(Succeed({"list", Decoders}).out), ::testing::Contains(HasSubstr(WavDecoder)));
+        EXPECT_THAT(Run({"check"}).out, HasSubstr("module folder " + PathText(Folder()) + ": missing, empty or unreadable"))
+            << "empty: " << empty;
+        fs::remove_all(Folder());
+        fs::rename(aside, Folder());
+    }
 }
 
 TEST_F(RecordsTest, CheckClassesReportsPluginsWithoutAServerForTheirClass)

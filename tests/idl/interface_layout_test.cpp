@@ -64,6 +64,8 @@ TEST(InterfaceLayout, EveryMethodSitsInItsSlot)
         SLOT(IZRPBModuleInstallation, ForgetModule, 7),
         SLOT(IZRPBModuleInstallation2, ForgetModule, 7),
         SLOT(IZRPBModuleInstallation2, RecordModuleOutcomeWithReason, 8),
+        SLOT(IZRPBModuleHandOver, RunModule, 3),
+        SLOT(IZRPBModuleHandOver, ApplyModuleChanges, 4),
 
         SLOT(IZRPBPluginRegistration, SetCompany, 7),
         SLOT(IZRPBPluginRegistration, SetProduct, 8),
@@ -148,6 +150,7 @@ TEST(InterfaceLayout, IdentifiersAreAsPublished)
         {IID_IZRPBInstallationHelperEx, "{557498BB-E052-4B6A-963E-AF101E40D1AC}"},
         {IID_IZRPBModuleInstallation, "{88634B95-78A5-4538-A7E8-4A25BBDD4342}"},
         {IID_IZRPBModuleInstallation2, "{50FF9E73-14B4-4F41-9951-C992B32578E1}"},
+        {IID_IZRPBModuleHandOver, "{6F821705-8C4D-42E8-8AEC-A9811B6DCA23}"},
         {IID_IZRPBPluginRegistration, "{6D702AEB-2CC7-4B4D-871A-E87BC8E7E2B6}"},
         {IID_IZRPBPluginInfo, "{153F207A-D57C-4DCA-8CA8-111FB5097879}"},
         {IID_IZRPBPluginInfoEnumerator, "{A46E8D4E-DC86-4D5F-94AC-006D248DCCBE}"},

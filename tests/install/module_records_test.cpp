@@ -122,5 +122,47 @@ TEST_F(ModuleRecordsTest, AModuleRefusedForWhereItLiesKeepsTheReason)
     EXPECT_EQ(RecordOf(Records(), "lean.dll").reason, "");
 }
 
+TEST_F(ModuleRecordsTest, ChangesHandedOverAreWrittenOnlyWhereTheyAreApplied)
+{
+    Place(LEAN_MODULE, "lean.dll");
+    const kit::BString path(kit::FromUtf8(PathOf("lean.dll")));
+    const kit::ComPtr<IZRPBRegistration> worker = NewService();
+    kit::ComPtr<IZRPBModuleInstallation> workerInstallation;
+    kit::ComPtr<IZRPBModuleHandOver> workerHandOver;
+    ASSERT_EQ(worker.QueryInterface(IID_IZRPBModuleInstallation, workerInstallation), S_OK);
+    ASSERT_EQ(worker.QueryInterface(IID_IZRPBModuleHandOver, workerHandOver), S_OK);
+    LONG outcome = -1, code = -1;
+    kit::BString changes;
+    // Only within an installation.
+    EXPECT_EQ(workerHandOver->RunModule(path.Get(), 0, &outcome, &code, &changes), E_UNEXPECTED);
+    EXPECT_EQ(workerHandOver->ApplyModuleChanges(path.Get(), 0), E_UNEXPECTED);
+
+    ASSERT_EQ(workerInstallation->BeginInstallation(), S_OK);
+    ASSERT_EQ(workerHandOver->RunModule(path.Get(), 0, &outcome, &code, &changes), S_OK);
+    EXPECT_EQ(outcome, ZRPBModuleInstalled);
+    // The module sees its commit, the files do not, neither now nor when the installation ends.
+    EXPECT_THAT(PluginsOf(CATID_Lean), ElementsAre(GuidText(LeanPluginId("lean.dll"))));
+    EXPECT_EQ(workerHandOver->ApplyModuleChanges(changes.Get(), 0), E_UNEXPECTED) << "a worker applies nothing";
+    ASSERT_EQ(workerInstallation->EndInstallation(), S_OK);
+    EXPECT_FALSE(fs::exists(m_catalogue));
+    EXPECT_THAT(Records().modules, IsEmpty());
+
+    // Where they are applied, catalogue and record are written together.
+    const kit::ComPtr<IZRPBRegistration> writer = NewService();
+    kit::ComPtr<IZRPBModuleInstallation> installation;
+    kit::ComPtr<IZRPBModuleHandOver> handOver;
+    ASSERT_EQ(writer.QueryInterface(IID_IZRPBModuleInstallation, installation), S_OK);
+    ASSERT_EQ(writer.QueryInterface(IID_IZRPBModuleHandOver, handOver), S_OK);
+    ASSERT_EQ(installation->BeginInstallation(), S_OK);
+    const kit::BString garbage(OLESTR("not changes"));
+    EXPECT_EQ(handOver->ApplyModuleChanges(garbage.Get(), 0), E_INVALIDARG);
+    ASSERT_EQ(handOver->ApplyModuleChanges(changes.Get(), 0), S_OK);
+    ASSERT_EQ(installation->EndInstallation(), S_OK);
+    EXPECT_THAT(PluginsOf(CATID_Lean), ElementsAre(GuidText(LeanPluginId("lean.dll"))));
+    const ModuleRecords records = Records();
+    EXPECT_EQ(RecordOf(records, "lean.dll").outcome, ZRPBModuleInstalled);
+    EXPECT_EQ(RecordOf(records, "lean.dll").plugins.size(), 1u);
+}
+
 } // namespace
 } // namespace install_test

@@ -203,6 +203,50 @@ TEST_F(RegistryCache, LongListsOfAVersionAnswerAsASearchFromTheFront)
     EXPECT_EQ(other.FindKey(OLESTR("K40"), key), S_OK);
 }
 
+TEST_F(RegistryCache, ALongListChangedInPlaceAnswersAsASearchOfItAsItIsNow)
+{
+    std::string keys;
+    for (int n = 0; n < 100; ++n) keys += "<Key Id=\"K" + std::to_string(n) + "\" />";
+    keys += "<Key Id=\"K50\"><Values><Value Id=\"Second\" Content=\"\" /></Values></Key>";
+    WriteBytes(m_catalogue, CatalogueWithKeys(keys.c_str()));
+    // Looked up once, so that the list has its index before the changes.
+    {
+        CXmlRegistry reader = OpenRegistry(m_path, false), key;
+        ASSERT_EQ(reader.FindKey(OLESTR("K99"), key), S_OK);
+    }
+    TiXmlElement replacement("Key");
+    replacement.SetAttribute("Id", "K60");
+    TiXmlElement values("Values");
+    TiXmlElement value("Value");
+    value.SetAttribute("Id", "Replaced");
+    values.InsertEndChild(value);
+    replacement.InsertEndChild(values);
+    TiXmlElement added("Key");
+    added.SetAttribute("Id", "K200");
+    // Nobody reads the version now: it changes in place, a replacement, an addition, removals.
+    UpdateCachedCatalogue(m_path, [&](CXmlRegistry &root) {
+        ASSERT_EQ(root.PutSubKey("K60", replacement), S_OK);
+        ASSERT_EQ(root.PutSubKey("K200", added), S_OK);
+        ASSERT_EQ(root.DeleteSubKey(std::string_view("K10")), S_OK);
+        ASSERT_EQ(root.DeleteSubKey(std::string_view("K50")), S_OK);
+    });
+    CXmlRegistry reader = OpenRegistry(m_path, false);
+    struct Case {
+        const WCHAR *name;
+        HRESULT found;
+        Names values;
+    } cases[] = {{OLESTR("K60"), S_OK, {OLESTR("Replaced")}}, {OLESTR("K200"), S_OK, {}}, {OLESTR("K10"), S_FALSE, {}},
+                 {OLESTR("K50"), S_OK, {OLESTR("Second")}},   {OLESTR("K99"), S_OK, {}},  {OLESTR("K0"), S_OK, {}}};
+    for (const Case &c : cases) {
+        CXmlRegistry key;
+        ASSERT_EQ(reader.FindKey(c.name, key), c.found) << Narrow(c.name);
+        if (c.found != S_OK) continue;
+        Names names;
+        key.EnumValueNames(names);
+        EXPECT_EQ(names, c.values) << "a later key of the name comes first once the first is gone: " << Narrow(c.name);
+    }
+}
+
 TEST_F(RegistryCache, ReadingOperationsCreateNothing)
 {
     WriteBytes(m_catalogue, CatalogueWithKeys("<Key Id=\"A\"><Values><Value Id=\"X\" Content=\"first\" />"

@@ -12,6 +12,7 @@
 #include "kit/text_conversion.h"
 
 #include <cstring>
+#include <set>
 
 namespace zrpb {
 
@@ -26,8 +27,17 @@ std::string PluginText(const ModulePlugin &plugin)
 void AddGoneModules(const kit::WString &catalogue, const std::vector<ModulePlugin> &registered,
                     std::vector<Finding> &findings)
 {
-    for (const OrphanedPlugin &orphan : PluginsOfGoneModules(ModuleStates(ReadModuleRecordsOf(catalogue).records), registered))
+    const ReadRecords read = ReadModuleRecordsOf(catalogue);
+    const std::vector<ModuleStatus> states = ModuleStates(read.records);
+    for (const OrphanedPlugin &orphan : PluginsOfGoneModules(states, registered))
         findings.push_back({0, 0, PluginText(orphan.plugin) + ": its module " + orphan.module + " is gone (zrpb prune removes it)"});
+    // A folder of recorded modules that is not there proves nothing gone, but is worth a look:
+    // an unmounted volume, a share that is down, a folder moved away.
+    std::set<std::string> folders;
+    for (const ModuleStatus &status : states)
+        if (status.state == ModuleState::FolderMissing && folders.insert(FolderOf(status.record->path)).second)
+            findings.push_back({0, 0, "module folder " + FolderOf(status.record->path) +
+                                          ": missing, empty or unreadable, with modules recorded in it"});
 }
 
 // Plugins whose class COM cannot load: no in-process server, or one whose file is missing.

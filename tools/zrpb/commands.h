@@ -37,6 +37,7 @@ const Command &InstallWorkerCommand();
 const Command &UninstallWorkerCommand();
 // What "validate" runs in its worker process.
 const Command &ValidateWorkerCommand();
+const Command &LoadModulesCommand();
 
 // The whole tool: args are the program's arguments after its name, as UTF-8.
 int RunTool(const std::vector<std::string> &args);

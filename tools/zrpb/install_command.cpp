@@ -4,6 +4,8 @@
 #include "tools/zrpb/com_session.h"
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
+#include "tools/zrpb/hresult_text.h"
+#include "tools/zrpb/install_progress.h"
 #include "tools/zrpb/install_report.h"
 #include "tools/zrpb/install_validation.h"
 #include "tools/zrpb/install_plan.h"
@@ -22,8 +24,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 namespace zrpb {
 
@@ -31,6 +35,20 @@ namespace {
 
 constexpr LONG TraceOn = 1;
 constexpr double DefaultTimeoutSeconds = 30;
+
+// --jobs N: the workers at once; 0 is the number of processors, at most eight.
+unsigned JobsArgument(const ParsedCommand &arguments)
+{
+    const std::optional<std::string> text = arguments.Value("jobs");
+    if (!text) return 1;
+    char *end = nullptr;
+    const unsigned long jobs = std::strtoul(text->c_str(), &end, 10);
+    if (text->empty() || *end != 0 || (*text)[0] == '-' || jobs > 64)
+        ThrowUsage("--jobs \"" + *text + "\": expected a number of workers from 0 to 64");
+    if (jobs != 0) return static_cast<unsigned>(jobs);
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(processors, 1u, 8u);
+}
 
 // The module's installation in this process. Its trace is always asked for and read from
 // the tapped standard output: it is what tells which modules were tried and how they fared.
@@ -62,8 +80,14 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     if (request.showProgress && tap->Active()) {
         progress = ProgressLine(writeThrough);
         size_t count = 0;
-        reader.onModuleTried = [&](const std::string &path) {
-            progress.Show("[" + std::to_string(++count) + "] " + path);
+        std::chrono::steady_clock::time_point shown{};
+        // A terminal is slow to write to (a console under Wine above all): ten lines a second.
+        reader.onModuleTried = [&, width = TerminalColumns()](const std::string &path) {
+            ++count;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - shown < std::chrono::milliseconds(100)) return;
+            shown = now;
+            progress.Show(InstallProgress::Text(count, 0, 0, {path}, width));
         };
     }
     const bool tapped = tap->Active();
@@ -81,10 +105,26 @@ std::optional<std::vector<ModuleReport>> InstallInProcess(const InstallRequest &
     return reader.Modules();
 }
 
+// The folder's modules; a folder whose modules cannot be listed is said, not passed over in
+// silence.
+std::vector<kit::WString> SearchedModules(const InstallRequest &request)
+{
+    std::vector<UnreadableFolder> unreadable;
+    std::vector<kit::WString> found = FindModules(request.folder, SearchPattern(request.extension), request.recurse, &unreadable);
+    for (const UnreadableFolder &folder : unreadable)
+        WriteError("zrpb install: " + kit::ToUtf8(folder.path) + ": the folder cannot be read: " +
+                   HresultText(HRESULT_FROM_WIN32(folder.error)) + "\n");
+    return found;
+}
+
 std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const PlanOptions &options,
                                         const std::vector<kit::WString> &modules, int validateLevel)
 {
-    const std::vector<PlannedModule> plan = PlanInstallation(modules, ReadModuleRecordsOf(ServerCatalogue()).records, options);
+    const ReadRecords read = ReadModuleRecordsOf(ServerCatalogue());
+    // Records that cannot be read may be the only ones there are: without them every module
+    // would run as new, and none could be recorded either. --force runs them all knowingly.
+    if (read.unusable && !options.force) ThrowRefused(UnusableRecordsText(read) + "; --force installs every module anyway");
+    const std::vector<PlannedModule> plan = PlanInstallation(modules, read.records, options);
     // What only the tool saw of a module goes into its record through the module, as every
     // other record does.
     const ComApartment apartment;
@@ -101,10 +141,14 @@ std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const Pla
         if ((module.decision == ModuleDecision::Run || module.decision == ModuleDecision::RunChanged) &&
             !refused.count(kit::ToUtf8(module.path)))
             runs.push_back({module.path, module.decision == ModuleDecision::RunChanged ? ZRPBInstallDropUnregistered : 0});
-    std::vector<ModuleReport> ran = InstallInWorker(request, runs, [&](const kit::WString &path, LONG outcome, LONG code) {
+    // The workers write nothing: what their modules did reaches the files through this
+    // installation, in the order of the plan.
+    ThrowIfFailed(records->BeginInstallation(), "IZRPBModuleInstallation::BeginInstallation");
+    std::vector<ModuleReport> ran = InstallInWorker(request, runs, *records.Get(), [&](const kit::WString &path, LONG outcome, LONG code) {
         ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
                       "IZRPBModuleInstallation::RecordModuleOutcome");
     });
+    ThrowIfFailed(records->EndInstallation(), "writing the installation's changes");
     // In the order of the search, the skipped ones among them.
     std::vector<ModuleReport> reports;
     size_t next = 0;
@@ -138,7 +182,9 @@ int Run(const ParsedCommand &arguments)
     request.trace = arguments.Flag("trace");
     request.showProgress = !request.trace && IsTerminal(stdout);
     request.timeoutSeconds = TimeoutArgument(arguments, DefaultTimeoutSeconds);
+    request.jobs = JobsArgument(arguments);
     const bool inProcess = arguments.Flag("in-process");
+    if (inProcess && arguments.Flag("jobs")) ThrowUsage("--jobs does not apply to --in-process");
     const int validateLevel = InstallValidationLevel(arguments.Value("validate"));
     if (inProcess && validateLevel) ThrowUsage("--validate does not apply to --in-process");
     if (inProcess && arguments.Flag("isolated")) ThrowUsage("--in-process and --isolated exclude each other");
@@ -160,10 +206,8 @@ int Run(const ParsedCommand &arguments)
     // loads the whole folder, so there one untrusted module stops it all.
     const bool allowUntrusted = arguments.Flag("allow-untrusted");
     // Modules given one by one are judged each in its own folder.
-    const CheckedModules checked =
-        byModule ? CheckModuleLocations(request.modules, kit::WString(), allowUntrusted)
-                 : CheckModuleLocations(FindModules(request.folder, SearchPattern(request.extension), request.recurse),
-                                        request.folder, allowUntrusted);
+    const CheckedModules checked = byModule ? CheckModuleLocations(request.modules, kit::WString(), allowUntrusted)
+                                            : CheckModuleLocations(SearchedModules(request), request.folder, allowUntrusted);
     WriteUntrustedLines(checked, allowUntrusted);
     if (!allowUntrusted) RecordUntrustedModules(checked);
     if (inProcess && !allowUntrusted && !checked.untrusted.empty()) {
@@ -188,8 +232,8 @@ int Run(const ParsedCommand &arguments)
             anyFailed = true;
             WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
         } else if (!inProcess && (module.result == ModuleResult::NotLoadable || module.result == ModuleResult::NoEntryPoint)) {
-            // Tried and not installed, though no failure: one line each, before the summary.
-            WriteOut(module.path + ": " + module.reason + "\n");
+            // Tried and not installed, though no failure: one line each, with the others.
+            WriteError("zrpb install: " + module.path + ": " + module.reason + "\n");
         }
     }
     const std::string summary = InstallSummary(modules, inProcess ? ModuleResult::Called : ModuleResult::Installed);
@@ -209,6 +253,7 @@ const Command &InstallCommand()
           {"recurse", OptionKind::Flag, "", "search sub-folders whose names match as well"},
           {"trace", OptionKind::Flag, "", "print the installation's trace"},
           {"timeout", OptionKind::Value, "S", "seconds one module's DllInstall may take (default 30)"},
+          {"jobs", OptionKind::Value, "N", "workers that install modules at once (default 1; 0: one a processor, at most 8)"},
           {"force", OptionKind::Flag, "", "run every module, also those unchanged since their last run"},
           {"retry", OptionKind::Flag, "", "run the quarantined modules again as well"},
           {"isolated", OptionKind::Flag, "", "another name for the default: the modules run in a worker process"},
@@ -219,12 +264,17 @@ const Command &InstallCommand()
          1,
          SIZE_MAX,
          "Every file whose name matches \"*\" followed by EXT is loaded and its DllInstall(TRUE,\n"
-         "NULL) called; the module registers its plugins itself. The modules run one after another\n"
-         "in a worker process of the tool, their registrations collected and written together. A\n"
-         "module that crashes the worker, ends its process, fails or takes longer than --timeout\n"
-         "is reported once with its path and the reason, and a new worker goes on with the\n"
-         "modules after it (and with those whose registrations the dead worker had not written\n"
-         "yet). The workers end with the tool. The exit status is 1 when a module failed.\n"
+         "NULL) called; the module registers its plugins itself. The modules run one at a time in\n"
+         "a worker process of the tool, which writes nothing: the tool applies what each module\n"
+         "registered, in the order of the modules, and writes it together. With --jobs N, N\n"
+         "workers run modules at once, each taking the next module when it is done; the files\n"
+         "are the same as with one, for modules that register without reading what others\n"
+         "registered (a module then cannot see what a module beside it registers). A module that\n"
+         "crashes its worker, ends its process, fails or takes longer than --timeout is reported\n"
+         "once with its path and the reason, and a new worker goes on; a module whose worker was\n"
+         "killed from outside is tried once more first. Each worker makes way for a fresh one\n"
+         "after some hundred modules. The workers end with the tool. The exit status is 1 when a\n"
+         "module failed.\n"
          "Every run is recorded beside the catalogue (zrpb modules lists the records). A module\n"
          "runs again only when its file changed (its size or time, and then its content), and a\n"
          "module whose last run did not install it is quarantined: not loaded again until its\n"
@@ -234,9 +284,12 @@ const Command &InstallCommand()
          "crashing module takes the tool down, and since the bulk installation keeps each\n"
          "DllInstall's result to itself, the summary counts those modules as \"called\".\n"
          "On a terminal one line shows how many modules are done of how many, the modules per\n"
-         "second, the time left and the module being tried (in process: the module being tried);\n"
-         "elsewhere there is a line for each module tried and not installed. A summary follows.\n"
-         "A folder that does not exist is an error (exit status 1).\n"
+         "second, the time left and the modules being tried (in process: the module being\n"
+         "tried). Each module tried and not installed, and each folder that cannot be read, has\n"
+         "a line on standard error (\"zrpb install: PATH: why\"); a summary follows. --jobs is\n"
+         "safe for modules that describe themselves without reading what other modules wrote;\n"
+         "--jobs 0 suits such folders. A folder that does not exist is an error (exit status 1).\n"
+
          "--module installs the module files given, in that order, as the folder's would be: the\n"
          "same worker, records and quarantine; a file that does not exist is an error (exit\n"
          "status 1). A plugin vendor's installer runs it for its own modules (zrpb uninstall\n"

@@ -27,9 +27,15 @@ bool WriteAll(HANDLE file, const std::string &bytes)
            written == bytes.size();
 }
 
-bool ParseEvent(const std::string &line, WorkerEvent &event)
+// One event line; for Done, length receives the size of the changes after it.
+bool ParseEvent(const std::string &line, WorkerEvent &event, size_t &length)
 {
-    if (line.size() < 3 || line[1] != ' ') return false;
+    length = 0;
+    if (line == "F") {
+        event.kind = WorkerEvent::Kind::Finished;
+        return true;
+    }
+    if (line.size() < 3 || line[1] != ' ' || (line[0] != 'S' && line[0] != 'D')) return false;
     const char *rest = line.c_str() + 2;
     char *end = nullptr;
     const auto number = [&]() -> long long {
@@ -37,26 +43,21 @@ bool ParseEvent(const std::string &line, WorkerEvent &event)
         rest = end;
         return value;
     };
-    switch (line[0]) {
-    case 'S':
-    case 'W':
-    case 'D':
-        event.kind = line[0] == 'S' ? WorkerEvent::Kind::Started
-                     : line[0] == 'W' ? WorkerEvent::Kind::Written
-                                      : WorkerEvent::Kind::Done;
-        event.index = static_cast<size_t>(number());
-        if (event.kind == WorkerEvent::Kind::Done) {
-            event.outcome = static_cast<LONG>(number());
-            event.code = static_cast<LONG>(number());
-        }
-        return *rest == 0;
-    case 'E':
-        event.kind = WorkerEvent::Kind::Failed;
+    event.kind = line[0] == 'S' ? WorkerEvent::Kind::Started : WorkerEvent::Kind::Done;
+    event.index = static_cast<size_t>(number());
+    if (event.kind == WorkerEvent::Kind::Done) {
+        event.outcome = static_cast<LONG>(number());
         event.code = static_cast<LONG>(number());
-        return *rest == 0;
-    default:
-        return false;
+        const long long size = number();
+        if (size < 0) return false;
+        length = static_cast<size_t>(size);
     }
+    return *rest == 0;
+}
+
+kit::WString ClaimFile(const kit::WString &claims, size_t index)
+{
+    return claims + OLESTR("/") + kit::FromUtf8(std::to_string(index));
 }
 
 } // namespace
@@ -96,11 +97,9 @@ std::string EventLine(const WorkerEvent &event)
         return "S " + std::to_string(event.index) + "\n";
     case WorkerEvent::Kind::Done:
         return "D " + std::to_string(event.index) + " " + std::to_string(event.outcome) + " " +
-               std::to_string(event.code) + "\n";
-    case WorkerEvent::Kind::Written:
-        return "W " + std::to_string(event.index) + "\n";
-    case WorkerEvent::Kind::Failed:
-        return "E " + std::to_string(event.code) + "\n";
+               std::to_string(event.code) + " " + std::to_string(event.changes.size()) + "\n" + event.changes;
+    case WorkerEvent::Kind::Finished:
+        return "F\n";
     }
     return {};
 }
@@ -129,12 +128,30 @@ std::vector<WorkerEvent> ProgressReader::ReadNew()
         if (count < sizeof buffer) break;
     }
     size_t start = 0;
-    for (size_t end; (end = m_partial.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (size_t end; (end = m_partial.find('\n', start)) != std::string::npos;) {
         WorkerEvent event;
-        if (ParseEvent(m_partial.substr(start, end - start), event)) events.push_back(event);
+        size_t length = 0;
+        const bool parsed = ParseEvent(m_partial.substr(start, end - start), event, length);
+        // The changes come in the same write as their line, but may be read in two parts.
+        if (m_partial.size() - (end + 1) < length) break;
+        if (parsed) {
+            event.changes = m_partial.substr(end + 1, length);
+            events.push_back(std::move(event));
+        }
+        start = end + 1 + length;
     }
     m_partial.erase(0, start);
     return events;
 }
+
+
+bool ClaimModule(const kit::WString &claims, size_t index)
+{
+    const kit::ScopedHandle<kit::FileHandleTraits> claim(
+        CreateFileW(ClaimFile(claims, index).c_str(), GENERIC_WRITE, SharedAccess, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return claim.IsValid();
+}
+
+void ReleaseClaim(const kit::WString &claims, size_t index) { DeleteFileW(ClaimFile(claims, index).c_str()); }
 
 } // namespace zrpb

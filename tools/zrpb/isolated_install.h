@@ -8,6 +8,8 @@
 
 #include "kit/platform.h"
 
+#include <ZRPluginBase.h>
+
 #include <functional>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct InstallRequest {
     bool trace = false;
     bool showProgress = false;
     double timeoutSeconds = 30;
+    unsigned jobs = 1; // workers at once
 };
 
 struct WorkerRun {
@@ -28,10 +31,14 @@ struct WorkerRun {
     LONG flags = 0; // IZRPBModuleInstallation::InstallModule's
 };
 
-// Installs modules in order and reports on each, in the same order. Every module ends up
-// with a report; onOutsideOutcome is called once for each module whose end only the tool saw
-// (ZRPBModuleCrashed, ZRPBModuleEndedProcess, ZRPBModuleTimedOut and its code).
+// Installs modules with request.jobs workers and reports on each, in the order of modules.
+// What the modules changed is applied by this process, in that order, within the running
+// installation of installation (BeginInstallation), so the files are the same for any number
+// of workers. Every module ends up with a report; onOutsideOutcome is called once for each
+// module whose end only the tool saw (ZRPBModuleCrashed, ZRPBModuleEndedProcess,
+// ZRPBModuleTimedOut and its code), in the same order.
 std::vector<ModuleReport> InstallInWorker(const InstallRequest &request, const std::vector<WorkerRun> &modules,
+                                          IZRPBModuleInstallation &installation,
                                           const std::function<void(const kit::WString &, LONG, LONG)> &onOutsideOutcome);
 
 // What a module's outcome tells the user (empty for an installed module).

@@ -12,8 +12,16 @@ namespace zrpb {
 
 kit::WString SearchPattern(const kit::WString &extension);
 
+struct UnreadableFolder {
+    kit::WString path;
+    DWORD error = 0;
+};
+
 // The module paths in the order the installation would try them. Paths that would not fit
-// the installation's MAX_PATH buffers are passed over, as the installation does.
-std::vector<kit::WString> FindModules(const kit::WString &folder, const kit::WString &pattern, bool recurse);
+// the installation's MAX_PATH buffers are passed over, as the installation does. With recurse
+// each folder is searched once, however many links lead to it. unreadable, when given,
+// receives the folders whose entries could not be listed.
+std::vector<kit::WString> FindModules(const kit::WString &folder, const kit::WString &pattern, bool recurse,
+                                      std::vector<UnreadableFolder> *unreadable = nullptr);
 
 } // namespace zrpb

@@ -14,6 +14,11 @@ namespace zrpb {
 
 namespace {
 
+bool IsDotEntry(const WCHAR *name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+// Whether the folder can prove a module gone: it is there, can be read, and holds something.
+// An empty folder where modules were recorded is what a mount point with nothing mounted looks
+// like, and proves nothing either.
 bool FolderReadable(const std::string &folder)
 {
     const kit::WString path = kit::FromUtf8(folder);
@@ -21,7 +26,11 @@ bool FolderReadable(const std::string &folder)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     WIN32_FIND_DATAW entry{};
     const kit::FindHandle search(FindFirstFileW((path + kit::FromUtf8("/*")).c_str(), &entry));
-    return search.IsValid();
+    if (!search.IsValid()) return false;
+    do {
+        if (!IsDotEntry(entry.cFileName)) return true;
+    } while (FindNextFileW(search.Get(), &entry));
+    return false;
 }
 
 bool Contains(const std::vector<ModulePlugin> &plugins, const ModulePlugin &plugin)

@@ -1,7 +1,7 @@
 // What the module records say now: each recorded module's state against its file as it is,
-// and the plugins whose modules are gone. A module is gone only when its folder is there and
-// can be read and the module is not in it: a folder that is missing or unreadable (an unmounted
-// volume, a share that is down) proves nothing about the modules in it.
+// and the plugins whose modules are gone. A module is gone only when its folder is there, can
+// be read, holds something, and the module is not in it: a folder that is missing, unreadable
+// or empty (an unmounted volume, a share that is down) proves nothing about the modules in it.
 #pragma once
 
 #include "store/module_records.h"
@@ -17,7 +17,7 @@ enum class ModuleState {
     Untrusted,     // its last run refused it for where it lies; the next one checks again
     Changed,       // its file is not what was recorded
     Gone,          // its folder is there, the file is not
-    FolderMissing, // its folder is missing or cannot be read
+    FolderMissing, // its folder is missing, empty or cannot be read
 };
 
 const char *StateName(ModuleState state);

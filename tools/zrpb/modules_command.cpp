@@ -1,5 +1,6 @@
 // zrpb modules [--json]: the records the installations keep of their modules (beside the
 // catalogue of the registered server), each with its state against its file as it is now.
+#include "tools/zrpb/command_error.h"
 #include "tools/zrpb/commands.h"
 #include "tools/zrpb/console.h"
 #include "tools/zrpb/isolated_install.h"
@@ -128,12 +129,10 @@ void WriteText(const std::vector<ModuleStatus> &states, const std::vector<Verdic
 int Run(const ParsedCommand &arguments)
 {
     const ReadRecords read = ReadModuleRecordsOf(ServerCatalogue());
+    if (read.unusable) ThrowRefused(UnusableRecordsText(read));
     if (read.damaged)
         WriteError("zrpb modules: the records file is damaged; the next installation runs every module and keeps "
                    "the file aside\n");
-    if (!read.unreadable.empty())
-        WriteError("zrpb modules: cannot read the records file " + kit::ToUtf8(read.unreadable) +
-                   " (no file, or not readable by this user); the modules are shown without records\n");
     const std::vector<ModuleStatus> states = ModuleStates(read.records);
     const std::vector<Verdict> verdicts = ReadVerdicts(ServerCatalogue());
     if (arguments.Flag("json"))

@@ -26,6 +26,20 @@ void PrepareStandardStreams();
 void ReportFileSizeLimit();
 
 bool IsTerminal(std::FILE *stream);
+// The width of the terminal that standard output shows in, in characters; 0 when unknown.
+unsigned TerminalColumns();
+// How many modules a worker process loads and frees before a fresh one takes over: well below
+// what the platform's loader allows one process (under Wine about 1,085 modules run out of
+// thread-local storage indexes), and otherwise high, since each new worker reads the whole
+// catalogue again.
+size_t ModulesPerWorker();
+
+// Whether a process with this id runs (a process that cannot be asked counts as running).
+bool ProcessRuns(unsigned long id);
+
+// Whether a child's crash code is a signal that stops a process from outside (a kill), which
+// the child's own code does not raise; never on a platform that cannot tell.
+bool IsStopSignal(unsigned long code);
 
 // Whether an access denied on the catalogue or the registration usually means that an
 // administrator is needed: on Windows, where a per-machine installation lies in Program Files.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -73,6 +74,19 @@ void ReportFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 bool AdministratorHintsApply() { return false; }
 
 bool IsTerminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
+
+unsigned TerminalColumns()
+{
+    winsize size{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+bool IsStopSignal(unsigned long code) { return code == SIGKILL || code == SIGTERM; }
+
+// The loader has no limit of its own here that an installation meets.
+size_t ModulesPerWorker() { return 4096; }
+
+bool ProcessRuns(unsigned long id) { return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM; }
 
 // The platform's wide output writes UTF-8 already.
 void BeginWideOutput() {}

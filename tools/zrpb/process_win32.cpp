@@ -95,6 +95,27 @@ bool AdministratorHintsApply() { return true; }
 
 bool IsTerminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
 
+unsigned TerminalColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+    return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+// An exception code says nothing of who ended the process.
+bool IsStopSignal(unsigned long) { return false; }
+
+size_t ModulesPerWorker() { return 800; }
+
+bool ProcessRuns(unsigned long id)
+{
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
 // A binary stream would take wprintf's UTF-16 units as they are, a text stream turn them into
 // the ANSI code page; only the UTF-8 text mode keeps every character.
 void BeginWideOutput()

@@ -26,7 +26,7 @@ bool ReportUnreadableFolders(const std::vector<ModuleStatus> &states)
     for (const ModuleStatus &status : states)
         if (status.state == ModuleState::FolderMissing) folders.insert(FolderOf(status.record->path));
     for (const std::string &folder : folders)
-        WriteError("zrpb prune: " + folder + ": the folder is missing or cannot be read; its modules' plugins are kept\n");
+        WriteError("zrpb prune: " + folder + ": the folder is missing, empty or cannot be read; its modules' plugins are kept\n");
     return !folders.empty();
 }
 
@@ -85,9 +85,9 @@ const Command &PruneCommand()
          "The registrations of the plugins that a recorded module registered, when that module's\n"
          "file is gone from its folder (zrpb modules shows them as \"gone\"), are removed in one\n"
          "write of the catalogue, and the records of those modules with them. A plugin that a\n"
-         "module still there registered too stays. When a module's folder itself is missing or\n"
-         "cannot be read (an unmounted volume, a share that is down) nothing of it is removed:\n"
-         "prune says so and exits with status 1."},
+         "module still there registered too stays. When a module's folder itself is missing,\n"
+         "empty or cannot be read (an unmounted volume, a share that is down) nothing of it is\n"
+         "removed: prune says so and exits with status 1."},
         Run};
     return command;
 }

@@ -17,7 +17,7 @@ std::vector<const Command *> AllCommands()
     return {&ListCommand(),    &ShowCommand(),    &RegisterCommand(), &RemoveCommand(), &InstallCommand(), &UninstallCommand(),
             &ModulesCommand(), &CheckCommand(),   &PruneCommand(),    &ExportCommand(), &ImportCommand(),
             &FindCommand(),    &WatchCommand(),   &ServerCommand(),   &TypelibCommand(), &ValidateCommand(),
-            &InstallWorkerCommand(), &UninstallWorkerCommand(), &ValidateWorkerCommand()};
+            &InstallWorkerCommand(), &UninstallWorkerCommand(), &ValidateWorkerCommand(), &LoadModulesCommand()};
 }
 
 const Command *FindCommand(const std::string &name)

@@ -102,6 +102,8 @@ HRESULT Install()
     if (IsMyTurn(install_test::LeanExitAtVariable, ordinal)) std::_Exit(3);
     if (IsMyTurn(install_test::LeanPauseAtVariable, ordinal)) Sleep(install_test::LeanPauseMilliseconds);
     if (IsMyTurn(install_test::LeanWaitAtVariable, ordinal)) WaitForFile(std::getenv(install_test::LeanWaitForVariable));
+    // As a module that loads codec libraries or probes hardware in its DllInstall takes time.
+    if (const char *delay = std::getenv(install_test::LeanDelayVariable)) Sleep(static_cast<DWORD>(std::atoi(delay)));
     return S_OK;
 }
 

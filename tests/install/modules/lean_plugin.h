@@ -30,5 +30,7 @@ inline constexpr char LeanWaitAtVariable[] = "ZRPB_LEAN_WAIT_AT";   // wait afte
 inline constexpr char LeanWaitForVariable[] = "ZRPB_LEAN_WAIT_FOR"; // ...this file to appear (30 s at most)
 inline constexpr char LeanExitAtVariable[] = "ZRPB_LEAN_EXIT_AT";   // end the process after committing
 inline constexpr unsigned LeanPauseMilliseconds = 300;
+// Milliseconds every copy sleeps in DllInstall after committing, for the measurements of slow modules.
+inline constexpr char LeanDelayVariable[] = "ZRPB_LEAN_DELAY_MS";
 
 } // namespace install_test
