@@ -148,7 +148,7 @@ std::vector<ModuleReport> InstallSafely(const InstallRequest &request, const Pla
         ThrowIfFailed(records->RecordModuleOutcome(kit::BString(path).Get(), outcome, code),
                       "IZRPBModuleInstallation::RecordModuleOutcome");
     });
-    ThrowIfFailed(records->EndInstallation(), "writing the installation's changes");
+    ThrowIfFailed(records->EndInstallation(), "IZRPBModuleInstallation::EndInstallation");
     // In the order of the search, the skipped ones among them.
     std::vector<ModuleReport> reports;
     size_t next = 0;
