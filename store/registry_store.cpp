@@ -50,10 +50,13 @@ CXmlRegistry ChangedInPlace(CCatalogueVersion &version)
 }
 
 // A version is complete before anyone shares it: its root is in place, and so are the
-// changes that an installation has collected but not yet written.
-Version Completed(Version version)
+// changes that an installation has collected but not yet written. A tree just written with
+// every collected change (withCollected false) gets none of them again: applied twice, each
+// would look its plugin up once more in a tree that has all of them.
+Version Completed(Version version, bool withCollected = true)
 {
     CXmlRegistry root = ChangedInPlace(*version);
+    if (!withCollected) return version;
     if (IInstallationView *installation = RunningInstallation()) installation->ApplyCollected(version->Path(), root);
     return version;
 }
@@ -106,7 +109,8 @@ void PublishWrittenDocument(CXmlDocument &written) noexcept
     try {
         Version next;
         IInstallationView *installation = RunningInstallation();
-        if (installation && installation->HasCollected(written.Path())) {
+        const bool collectedAfter = installation && installation->HasCollected(written.Path());
+        if (collectedAfter) {
             // The version adds what an installation collected after this write, which the
             // written document itself goes on without.
             auto tree = std::make_unique<TiXmlDocument>();
@@ -118,7 +122,7 @@ void PublishWrittenDocument(CXmlDocument &written) noexcept
         kit::ScopedLock lock(g_storeLock.Section());
         // Completed under the store lock: a change collected meanwhile is applied to whatever
         // the cache holds when it is collected, so it must not land in the version replaced.
-        Version published = Completed(std::move(next));
+        Version published = Completed(std::move(next), collectedAfter);
         replaced = std::move(g_registryCache);
         g_registryCache = std::move(published);
     } catch (...) {
