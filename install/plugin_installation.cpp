@@ -53,7 +53,11 @@ HRESULT RunPluginInstallation(BSTR folder, BSTR extension, VARIANT_BOOL recurse,
     // Read once: the records the modules' new ones keep plugins of. Unreadable, the new records
     // list what the modules register now, as before.
     ModuleRecords earlier;
-    if (FAILED(ReadModuleRecords(GetRegistryPath(), earlier))) earlier = ModuleRecords();
+    try {
+        if (FAILED(ReadModuleRecords(GetRegistryPath(), earlier))) earlier.modules.clear();
+    } catch (...) {
+        earlier.modules.clear();
+    }
     InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags, earlier, installation);
     return installation.Finish();
 }
