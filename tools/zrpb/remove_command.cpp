@@ -1,4 +1,4 @@
-// zrpb remove PLUGIN CATEGORY: removes a plugin's registration.
+// zrpb remove PLUGIN CATEGORY: removes a plugin's registration and its place in the module records.
 #include "tools/zrpb/catalogue_reader.h"
 #include "tools/zrpb/com_session.h"
 #include "tools/zrpb/commands.h"
@@ -45,7 +45,7 @@ const Command &RemoveCommand()
     static const Command command{
         {"remove",
          "PLUGIN CATEGORY",
-         "Removes a plugin's registration.",
+         "Removes a plugin's registration, and takes it out of the module records that list it.",
          {},
          2,
          2,
