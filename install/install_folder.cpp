@@ -2,6 +2,7 @@
 
 #include "install/module_run.h"
 #include "kit/handles.h"
+#include "kit/text_conversion.h"
 
 #include <cwchar>
 
@@ -23,9 +24,21 @@ bool JoinPath(WCHAR (&path)[MAX_PATH], LPCWSTR folder, LPCWSTR name)
     return PathAppendW(path, name) != FALSE;
 }
 
+const std::vector<ModulePlugin> &PluginsOf(const ModuleRecords &records, LPCWSTR path)
+{
+    static const std::vector<ModulePlugin> none;
+    try {
+        const ModuleRecord *record = records.Find(kit::ToUtf8(path));
+        return record ? record->plugins : none;
+    } catch (...) {
+        // Without memory for the lookup the module's record lists what it registers now.
+        return none;
+    }
+}
+
 } // namespace
 
-void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags,
+void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlags, const ModuleRecords &earlier,
                    InstallationScope &installation) noexcept
 {
     const InstallTrace trace(traceFlags);
@@ -42,9 +55,9 @@ void InstallFolder(LPCWSTR folder, LPCWSTR pattern, bool recurse, LONG traceFlag
         WCHAR entryPath[MAX_PATH];
         if (!JoinPath(entryPath, folder, entry.cFileName)) continue;
         if (isFolder)
-            InstallFolder(entryPath, pattern, recurse, traceFlags, installation);
+            InstallFolder(entryPath, pattern, recurse, traceFlags, earlier, installation);
         else
-            (void)RunModule(entryPath, trace, installation);
+            (void)RunModuleKeeping(entryPath, trace, installation, PluginsOf(earlier, entryPath));
     } while (FindNextFileW(search.Get(), &entry));
 }
 

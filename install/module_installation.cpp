@@ -10,6 +10,7 @@
 #include "store/registry_location.h"
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 #include <unordered_map>
 
@@ -184,7 +185,45 @@ HRESULT Forget(BSTR path) noexcept
     });
 }
 
-const ModuleInstallationRunner Runner = {&Begin, &RecordOutcome, &Forget};
+// Case aside, as the catalogue's keys are matched.
+bool SameGuidText(const std::string &left, const std::string &right) noexcept
+{
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// Takes the plugin out of the records that list it; false when none does.
+bool ForgetPluginIn(ModuleRecords &records, const std::string &plugin, const std::string &category)
+{
+    bool removed = false;
+    for (ModuleRecord &record : records.modules) {
+        const auto listed = std::remove_if(record.plugins.begin(), record.plugins.end(), [&](const ModulePlugin &entry) {
+            return SameGuidText(entry.plugin, plugin) && SameGuidText(entry.category, category);
+        });
+        removed = removed || listed != record.plugins.end();
+        record.plugins.erase(listed, record.plugins.end());
+    }
+    return removed;
+}
+
+HRESULT ForgetPlugin(const std::string &plugin, const std::string &category) noexcept
+{
+    return kit::ComBoundary([&]() -> HRESULT {
+        const kit::WString catalogue = GetRegistryPath();
+        // Read first, so that records that do not list the plugin are not written at all.
+        ModuleRecords found;
+        ZRPB_RETURN_IF_FAILED(ReadModuleRecords(catalogue, found));
+        if (!ForgetPluginIn(found, plugin, category)) return S_FALSE;
+        bool removed = false;
+        const HRESULT hr = UpdateModuleRecords(catalogue, [&](ModuleRecords &records) {
+            removed = ForgetPluginIn(records, plugin, category);
+        });
+        return FAILED(hr) ? hr : removed ? S_OK : S_FALSE;
+    });
+}
+
+const ModuleInstallationRunner Runner = {&Begin, &RecordOutcome, &Forget, &ForgetPlugin};
 
 } // namespace
 

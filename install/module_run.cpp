@@ -67,6 +67,34 @@ ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationSco
     return outcome;
 }
 
+ModuleOutcome RunModuleKeeping(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                               const std::vector<ModulePlugin> &kept) noexcept
+{
+    std::vector<ModulePlugin> plugins;
+    std::vector<CCatalogueOperation> operations;
+    if (!kept.empty()) installation.KeepOperations(&operations);
+    const ModuleOutcome outcome = LoadAndInstall(path, trace, installation, plugins, ModuleLoading::AsNamed);
+    installation.KeepOperations(nullptr);
+    try {
+        const auto removedByModule = [&](const ModulePlugin &plugin) {
+            return std::any_of(operations.begin(), operations.end(), [&](const CCatalogueOperation &operation) {
+                return operation.IsRemoval() && operation.Path().size() == 2 && operation.Path()[0] == plugin.category &&
+                       operation.Path()[1] == plugin.plugin;
+            });
+        };
+        // A record of another outcome keeps the earlier plugins anyway (PutModuleRecord).
+        if (outcome.result == ZRPBModuleInstalled)
+            for (const ModulePlugin &plugin : kept)
+                if (std::find(plugins.begin(), plugins.end(), plugin) == plugins.end() && !removedByModule(plugin))
+                    plugins.push_back(plugin);
+        installation.Record(NewModuleRecord(path, outcome.result, outcome.code, std::move(plugins)));
+    } catch (...) {
+        // Without its record the module is only run again next time.
+    }
+    installation.WriteIfDue();
+    return outcome;
+}
+
 ModuleOutcome HandOverModule(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
                              ModuleChanges &changes) noexcept
 {

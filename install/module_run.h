@@ -36,6 +36,13 @@ ModuleOutcome RunModule(LPCWSTR path, const InstallTrace &trace, InstallationSco
                         const std::vector<ModulePlugin> *earlier = nullptr,
                         ModuleLoading loading = ModuleLoading::AsNamed) noexcept;
 
+// For the host's bulk installation, which removes nothing: a module installed that no longer
+// registers a plugin of its earlier record (kept) leaves it registered, and so its record keeps
+// listing it, unless the module removed it itself. Thus no registered plugin is left without
+// the module that made it, and the tool's next installation of the module can still drop it.
+ModuleOutcome RunModuleKeeping(LPCWSTR path, const InstallTrace &trace, InstallationScope &installation,
+                               const std::vector<ModulePlugin> &kept) noexcept;
+
 } // namespace install
 
 namespace install {

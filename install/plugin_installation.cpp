@@ -3,6 +3,8 @@
 #include "install/install_folder.h"
 #include "install/installation_scope.h"
 #include "kit/module_file_name.h"
+#include "store/module_record_file.h"
+#include "store/registry_location.h"
 
 #include <cwchar>
 
@@ -48,7 +50,15 @@ HRESULT RunPluginInstallation(BSTR folder, BSTR extension, VARIANT_BOOL recurse,
     // hold only around it. The modules' commits are collected and written together; the last
     // write is the installation's result, the only one it reports.
     InstallationScope installation;
-    InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags, installation);
+    // Read once: the records the modules' new ones keep plugins of. Unreadable, the new records
+    // list what the modules register now, as before.
+    ModuleRecords earlier;
+    try {
+        if (FAILED(ReadModuleRecords(GetRegistryPath(), earlier))) earlier.modules.clear();
+    } catch (...) {
+        earlier.modules.clear();
+    }
+    InstallFolder(folderBuffer, pattern, recurse != VARIANT_FALSE, traceFlags, earlier, installation);
     return installation.Finish();
 }
 

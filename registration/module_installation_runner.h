@@ -35,6 +35,8 @@ struct ModuleInstallationRunner {
     // reason: null or the text the record keeps.
     HRESULT (*recordOutcome)(BSTR path, LONG outcome, LONG code, BSTR reason) noexcept;
     HRESULT (*forget)(BSTR path) noexcept;
+    // IZRPBModuleInstallation2::ForgetModulePlugin, the GUIDs as the records print them.
+    HRESULT (*forgetPlugin)(const std::string &plugin, const std::string &category) noexcept;
 };
 
 // Until one is set the service's IZRPBModuleInstallation answers E_NOTIMPL. Null takes it away

@@ -55,6 +55,7 @@ public:
     STDMETHOD(RecordModuleOutcome)(BSTR path, LONG outcome, LONG code) override;
     STDMETHOD(ForgetModule)(BSTR path) override;
     STDMETHOD(RecordModuleOutcomeWithReason)(BSTR path, LONG outcome, LONG code, BSTR reason) override;
+    STDMETHOD(ForgetModulePlugin)(REFCLSID plugin, REFGUID category) override;
 
     // IZRPBModuleHandOver (registration_service_hand_over.cpp)
     STDMETHOD(RunModule)(BSTR path, LONG flags, LONG *outcome, LONG *code, BSTR *changes) override;

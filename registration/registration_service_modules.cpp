@@ -3,6 +3,7 @@
 #include "registration/registration_service.h"
 
 #include "kit/com_boundary.h"
+#include "kit/guid_text.h"
 #include "registration/error_origin.h"
 #include "registration/module_installation_runner.h"
 
@@ -98,4 +99,13 @@ STDMETHODIMP CZRPBRegistration::ForgetModule(BSTR path)
         if (IsMissing(path)) return E_INVALIDARG;
         return runner.forget(path);
     });
+}
+
+STDMETHODIMP CZRPBRegistration::ForgetModulePlugin(REFCLSID plugin, REFGUID category)
+{
+    return WithRunner(this, __func__, [&](const ModuleInstallationRunner &runner) -> HRESULT {
+        const kit::FormattedGuid pluginText(plugin);
+        const kit::FormattedGuid categoryText(category);
+        return runner.forgetPlugin(std::string(pluginText.Ascii()), std::string(categoryText.Ascii()));
+    }, IID_IZRPBModuleInstallation2);
 }

@@ -64,6 +64,7 @@ TEST(InterfaceLayout, EveryMethodSitsInItsSlot)
         SLOT(IZRPBModuleInstallation, ForgetModule, 7),
         SLOT(IZRPBModuleInstallation2, ForgetModule, 7),
         SLOT(IZRPBModuleInstallation2, RecordModuleOutcomeWithReason, 8),
+        SLOT(IZRPBModuleInstallation2, ForgetModulePlugin, 9),
         SLOT(IZRPBModuleHandOver, RunModule, 3),
         SLOT(IZRPBModuleHandOver, ApplyModuleChanges, 4),
 

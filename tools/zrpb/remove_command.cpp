@@ -1,4 +1,4 @@
-// zrpb remove PLUGIN CATEGORY: removes a plugin's registration.
+// zrpb remove PLUGIN CATEGORY: removes a plugin's registration and its place in the module records.
 #include "tools/zrpb/catalogue_reader.h"
 #include "tools/zrpb/com_session.h"
 #include "tools/zrpb/commands.h"
@@ -29,6 +29,11 @@ int Run(const ParsedCommand &arguments)
     const HRESULT hr = service->RemovePluginRegistration(plugin, category);
     ThrowIfFailed(hr, "IZRPBRegistration::RemovePluginRegistration");
     if (hr == S_FALSE) ThrowRefused(notRegistered);
+    // The module that registered the plugin is no longer its registrant: "zrpb modules" stops
+    // listing it there, and the module's next installation has nothing of it to remove.
+    kit::ComPtr<IZRPBModuleInstallation2> records;
+    ThrowIfFailed(service.QueryInterface(IID_IZRPBModuleInstallation2, records), "QueryInterface(IZRPBModuleInstallation2)");
+    ThrowIfFailed(records->ForgetModulePlugin(plugin, category), "IZRPBModuleInstallation2::ForgetModulePlugin");
     WriteOut("removed " + GuidText(plugin) + " from category " + GuidText(category) + "\n");
     return ExitSuccess;
 }
@@ -40,7 +45,7 @@ const Command &RemoveCommand()
     static const Command command{
         {"remove",
          "PLUGIN CATEGORY",
-         "Removes a plugin's registration.",
+         "Removes a plugin's registration, and takes it out of the module records that list it.",
          {},
          2,
          2,
