@@ -96,8 +96,14 @@ ToolRun ToolTest::Run(const std::vector<std::string> &arguments) const
 {
     const fs::path output = m_workspace / "stdout.txt";
     const fs::path error = m_workspace / "stderr.txt";
-    const zrpb::ChildOutcome outcome = zrpb::RunChild((m_workspace / E2E_TOOL).string<WCHAR>(), arguments, 240,
-                                                      {output.string<WCHAR>(), error.string<WCHAR>()});
+    const auto runChild = [&] {
+        return zrpb::RunChild((m_workspace / E2E_TOOL).string<WCHAR>(), arguments, 240,
+                              {output.string<WCHAR>(), error.string<WCHAR>()});
+    };
+    zrpb::ChildOutcome outcome = runChild();
+    // Wine's process creation now and then fails with an internal error on a loaded machine,
+    // before the tool runs at all; that says nothing of the tool, so it is started once more.
+    if (outcome.ending == zrpb::ChildOutcome::Ending::NotStarted) outcome = runChild();
     EXPECT_EQ(outcome.ending, zrpb::ChildOutcome::Ending::Exited) << outcome.detail;
     ToolRun run{static_cast<int>(outcome.code), ReadFile(output), ReadFile(error)};
     fs::remove(output);
