@@ -90,12 +90,12 @@ TEST_F(VerdictFileTest, LinesOfAnotherKindAreSkippedAndAnotherFormatIsNone)
 
 TEST(OptionalValueTest, AValueOnlyAfterTheEqualsSign)
 {
-    const CommandSpec spec{"install", "FOLDER", "Installs.", {{"validate", OptionKind::OptionalValue, "N", "validate"}}, 1, 1, {}};
-    const ParsedCommand bare = ParseCommand(spec, {"--validate", "folder"});
+    const CommandSpec installCommand{"install", "FOLDER", "Installs.", {{"validate", OptionKind::OptionalValue, "N", "validate"}}, 1, 1, {}};
+    const ParsedCommand bare = ParseCommand(installCommand, {"--validate", "folder"});
     EXPECT_THAT(bare.Positional(), ElementsAre("folder"));
     EXPECT_EQ(bare.Value("validate"), std::optional<std::string>(""));
-    EXPECT_EQ(ParseCommand(spec, {"folder", "--validate=8"}).Value("validate"), std::optional<std::string>("8"));
-    EXPECT_EQ(ParseCommand(spec, {"folder"}).Value("validate"), std::nullopt);
+    EXPECT_EQ(ParseCommand(installCommand, {"folder", "--validate=8"}).Value("validate"), std::optional<std::string>("8"));
+    EXPECT_EQ(ParseCommand(installCommand, {"folder"}).Value("validate"), std::nullopt);
 }
 
 } // namespace
